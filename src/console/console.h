@@ -1,0 +1,105 @@
+// The console and keyboard layer: an 80 by 25 in-memory grid of code page 437 cells
+// with windows, colours and a cursor, and a queue of 16-bit DOS key codes. Everything
+// the viewer shows is drawn here; a terminal backend (terminal.h) mirrors the grid to
+// the user's terminal, and tests read the grid directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr int con_cols = 80;
+constexpr int con_rows = 25;
+
+// One screen cell: a code page 437 glyph and its attribute, bg << 4 | fg.
+struct con_cell {
+    uint8_t ch;
+    uint8_t attr;
+    bool operator==(const con_cell&) const = default;
+};
+
+// The screen and everything the con_ operations keep between calls.
+struct con_screen {
+    con_cell cells[con_rows][con_cols]; // [row - 1][column - 1]
+    int16_t win_left, win_top;          // active window, screen cells, 1-based
+    int16_t win_right, win_bottom;
+    int16_t cur_x, cur_y;  // cursor, screen cells (not window-relative), 1-based
+    int16_t cursor_shape;  // 0 hidden, 2 normal underline
+    uint8_t fg, bg;        // current colours, fg 0..15, bg 0..7
+    int bells;             // bells sounded and not yet sent to the terminal
+    long bells_total;      // bells sounded since con_reset, for tests
+};
+
+extern con_screen con;
+
+// Thrown to end the program from anywhere inside it; caught by the program's entry,
+// which restores the terminal and returns the status.
+struct program_end {
+    int status;
+};
+
+// Status with which a test run ends when its key script has run out.
+constexpr int status_script_end = -100;
+
+// Puts the grid back to its state at program start: blank, light grey on black,
+// the whole screen as window, cursor at the top left and visible.
+void con_reset();
+
+void con_window(int left, int top, int right, int bottom);
+void con_goto(int x, int y);
+int con_where_x();
+int con_where_y();
+void con_fg(int c);
+void con_bg(int c);
+void con_clear();
+void con_clear_eol();
+// Formatted write at the cursor. File text must go through con_write, never as a format.
+void con_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the bytes of text up to its terminating zero, with the control-byte rules of con_print.
+void con_write(const char* text);
+// Writes exactly n bytes (a NUL byte is written as glyph 0).
+void con_write_n(const char* text, size_t n);
+void con_save(int left, int top, int right, int bottom, uint8_t* buffer);
+void con_restore(int left, int top, int right, int bottom, const uint8_t* buffer);
+void con_cursor(int shape);
+// The program's one beep: the terminal bell, sent with the next flush.
+void con_beep();
+
+// Mirrors the grid to the terminal, when one is attached.
+void con_flush();
+// Hands the terminal to a child program (normal mode), and takes it back afterwards.
+void con_suspend();
+void con_resume();
+
+// --- Keyboard --------------------------------------------------------------------
+
+int key_waiting();
+uint16_t key_read();
+uint8_t key_char();
+
+// Where keys and flushes go: the real terminal, or the scripted keyboard of the tests.
+struct con_backend {
+    void (*flush)();           // show the grid on the terminal
+    void (*fill)(bool wait);   // queue decoded keys; with wait, block until one is queued
+    void (*suspend)();         // terminal to normal mode for a child program
+    void (*resume)();          // raw mode again, stale input dropped, full redraw next flush
+};
+void con_set_backend(const con_backend* backend);
+
+// Adds a decoded key to the queue (used by backends).
+void key_push(uint16_t code);
+// Empties the key queue and any half-read extended key.
+void key_reset();
+
+// One key of a test script. With polls -1 the key is typed while the program waits for
+// a key; with polls n >= 0 it is typed during a long read and key_waiting first sees it
+// after n calls that answered no.
+struct script_key {
+    uint16_t code;
+    int polls = -1;
+};
+// Attaches the scripted keyboard with these keys. When they run out the program ends
+// with status_script_end.
+void key_script(const std::vector<script_key>& keys);
+// Keys of the script not yet taken.
+size_t key_script_left();

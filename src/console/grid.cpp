@@ -1,0 +1,157 @@
+// The con_ operations on the in-memory grid. Positions given to and taken from the
+// callers are window-relative; the grid keeps the cursor in screen cells.
+#include "console/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+con_screen con;
+
+namespace {
+
+uint8_t current_attr() { return static_cast<uint8_t>(con.bg << 4 | con.fg); }
+
+void blank_cells(int row, int from, int to) {
+    for (int x = from; x <= to; ++x) con.cells[row - 1][x - 1] = {' ', current_attr()};
+}
+
+// Moves the window's rows up by one and blanks its bottom row in the current colours.
+void scroll_window_up() {
+    for (int y = con.win_top; y < con.win_bottom; ++y)
+        for (int x = con.win_left; x <= con.win_right; ++x)
+            con.cells[y - 1][x - 1] = con.cells[y][x - 1];
+    blank_cells(con.win_bottom, con.win_left, con.win_right);
+}
+
+void line_feed() {
+    if (con.cur_y < con.win_bottom)
+        ++con.cur_y;
+    else
+        scroll_window_up();
+}
+
+// Writes one byte at the cursor: BEL rings, BS, LF and CR move, anything else is a glyph.
+void put_byte(uint8_t b) {
+    switch (b) {
+    case 0x07: con_beep(); return;
+    case 0x08:
+        if (con.cur_x > con.win_left) --con.cur_x;
+        return;
+    case 0x0A: line_feed(); return;
+    case 0x0D: con.cur_x = con.win_left; return;
+    default: break;
+    }
+    con.cells[con.cur_y - 1][con.cur_x - 1] = {b, current_attr()};
+    if (con.cur_x < con.win_right) {
+        ++con.cur_x;
+    } else {
+        con.cur_x = con.win_left;
+        line_feed();
+    }
+}
+
+bool on_screen(int left, int top, int right, int bottom) {
+    return left >= 1 && top >= 1 && right <= con_cols && bottom <= con_rows && left <= right &&
+           top <= bottom;
+}
+
+} // namespace
+
+void con_reset() {
+    con = {};
+    con.fg = 7;
+    con.bg = 0;
+    con.cursor_shape = 2;
+    con.win_left = con.win_top = 1;
+    con.win_right = con_cols;
+    con.win_bottom = con_rows;
+    con.cur_x = con.cur_y = 1;
+    for (auto& row : con.cells)
+        for (auto& cell : row) cell = {' ', 0x07};
+}
+
+void con_window(int left, int top, int right, int bottom) {
+    if (!on_screen(left, top, right, bottom)) return;
+    con.win_left = static_cast<int16_t>(left);
+    con.win_top = static_cast<int16_t>(top);
+    con.win_right = static_cast<int16_t>(right);
+    con.win_bottom = static_cast<int16_t>(bottom);
+    con.cur_x = con.win_left;
+    con.cur_y = con.win_top;
+}
+
+void con_goto(int x, int y) {
+    int sx = con.win_left + x - 1, sy = con.win_top + y - 1;
+    if (x < 1 || y < 1 || sx > con.win_right || sy > con.win_bottom) return;
+    con.cur_x = static_cast<int16_t>(sx);
+    con.cur_y = static_cast<int16_t>(sy);
+}
+
+int con_where_x() { return con.cur_x - con.win_left + 1; }
+int con_where_y() { return con.cur_y - con.win_top + 1; }
+void con_fg(int c) { con.fg = static_cast<uint8_t>(c & 0x0F); }
+void con_bg(int c) { con.bg = static_cast<uint8_t>(c & 0x07); }
+
+void con_clear() {
+    for (int y = con.win_top; y <= con.win_bottom; ++y) blank_cells(y, con.win_left, con.win_right);
+    con.cur_x = con.win_left;
+    con.cur_y = con.win_top;
+}
+
+void con_clear_eol() { blank_cells(con.cur_y, con.cur_x, con.win_right); }
+
+void con_write_n(const char* text, size_t n) {
+    for (size_t i = 0; i < n; ++i) put_byte(static_cast<uint8_t>(text[i]));
+}
+
+void con_write(const char* text) { con_write_n(text, std::strlen(text)); }
+
+void con_print(const char* format, ...) {
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        va_end(again);
+        con_write_n(small, static_cast<size_t>(n));
+        return;
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), format, again);
+    va_end(again);
+    con_write_n(big.data(), static_cast<size_t>(n));
+}
+
+void con_save(int left, int top, int right, int bottom, uint8_t* buffer) {
+    if (!on_screen(left, top, right, bottom)) return;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            *buffer++ = con.cells[y - 1][x - 1].ch;
+            *buffer++ = con.cells[y - 1][x - 1].attr;
+        }
+}
+
+void con_restore(int left, int top, int right, int bottom, const uint8_t* buffer) {
+    if (!on_screen(left, top, right, bottom)) return;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            con.cells[y - 1][x - 1] = {buffer[0], buffer[1]};
+            buffer += 2;
+        }
+}
+
+void con_cursor(int shape) { con.cursor_shape = static_cast<int16_t>(shape); }
+
+void con_beep() {
+    ++con.bells;
+    ++con.bells_total;
+}

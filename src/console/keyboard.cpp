@@ -1,0 +1,99 @@
+// The key queue and the key_ operations, the backend seam, and the scripted keyboard
+// that tests drive the program with.
+#include "console/console.h"
+
+#include <deque>
+
+namespace {
+
+std::deque<uint16_t> queue;   // decoded keys not yet read
+int pending_scan = -1;        // scan code key_char owes after returning 0
+
+void no_flush() {}
+void no_fill(bool wait) {
+    if (wait) throw program_end{0};
+}
+void no_op() {}
+const con_backend no_backend = {no_flush, no_fill, no_op, no_op};
+const con_backend* backend = &no_backend;
+
+// The scripted keyboard.
+std::vector<script_key> script;
+size_t script_next = 0;
+int script_polls = 0;  // empty key_waiting answers since the last key was taken
+
+void script_fill(bool wait) {
+    if (script_next >= script.size()) {
+        if (wait) throw program_end{status_script_end};
+        return;
+    }
+    script_key& next = script[script_next];
+    if (wait) {
+        // The program waits: a key meant for a long read that never came is typed now.
+        queue.push_back(next.code);
+        ++script_next;
+        script_polls = 0;
+        return;
+    }
+    if (next.polls < 0) return;
+    if (script_polls >= next.polls) {
+        queue.push_back(next.code);
+        ++script_next;
+        script_polls = 0;
+    } else {
+        ++script_polls;
+    }
+}
+const con_backend script_backend = {no_flush, script_fill, no_op, no_op};
+
+} // namespace
+
+void con_set_backend(const con_backend* b) { backend = b ? b : &no_backend; }
+void con_flush() { backend->flush(); }
+void con_suspend() { backend->suspend(); }
+void con_resume() { backend->resume(); }
+
+void key_push(uint16_t code) { queue.push_back(code); }
+
+void key_reset() {
+    queue.clear();
+    pending_scan = -1;
+}
+
+int key_waiting() {
+    if (!queue.empty()) return 1;
+    backend->fill(false);
+    return queue.empty() ? 0 : 1;
+}
+
+uint16_t key_read() {
+    con_flush();
+    while (queue.empty()) backend->fill(true);
+    uint16_t code = queue.front();
+    queue.pop_front();
+    return code;
+}
+
+uint8_t key_char() {
+    if (pending_scan >= 0) {
+        auto scan = static_cast<uint8_t>(pending_scan);
+        pending_scan = -1;
+        return scan;
+    }
+    uint16_t code = key_read();
+    if ((code & 0xFF) == 0) {
+        pending_scan = code >> 8;
+        return 0;
+    }
+    return static_cast<uint8_t>(code & 0xFF);
+}
+
+void key_script(const std::vector<script_key>& keys) {
+    key_reset();
+    script = keys;
+    script_next = 0;
+    script_polls = 0;
+    con_set_backend(&script_backend);
+}
+
+size_t key_script_left() { return script.size() - script_next; }

@@ -1,0 +1,32 @@
+// Reading display lines, drawing the page and keeping the line index, the status area,
+// the ruler and the one-row input field.
+#pragma once
+
+#include <cstdint>
+
+// Reads one display line from the viewed file into line_buf. Returns 0.
+int next_line(int16_t width);
+// Draws 21 display lines after `start`, recording their line-index entries, then the
+// status area and the ruler. Returns the number of the line on row 21.
+uint16_t draw_page(int16_t rows, int16_t h, uint16_t start, uint16_t ruler_row);
+// Redraws the four status rows. Leaves the viewing area active on a black background.
+int draw_status(uint16_t top, int16_t h, const char* message);
+int draw_ruler(int16_t h, uint16_t row);
+// Edits the text in buffer on one row until Enter or Esc (Esc leaves a single blank).
+void input_field(int16_t background, int16_t foreground, int16_t column, int16_t row,
+                 int16_t n, char* buffer);
+
+// Records that display line n has just been read: file_pos and line-index entry n get
+// the stream position after it. Every reader of the file records its lines through this.
+void record_line(uint16_t n);
+// Going on reading: reads the next display line with read_width. A read that meets the
+// end of the file at once yields no line and returns false; any other read counts one
+// line (count + 1), records its entry and returns true. After a true answer the caller
+// ends its loop when the stream's end-of-file flag is set.
+bool read_on(uint16_t& count);
+// Draws the page after line s (s below 0 counts as 0): the stream goes to entry s, then
+// draw_page(21, h, s, ruler_row). Returns the page's bottom line.
+uint16_t draw_page_after(int32_t s, int16_t h);
+// Row 1 of the viewing area turns black on red, a beep sounds and text is written at
+// column. The colours stay black on red.
+void show_alert(int16_t column, const char* text);

@@ -1,0 +1,70 @@
+// The operating-system services the viewer uses: the viewed file as a buffered read
+// stream, output streams in text mode and the printer, directory search, time stamps,
+// the current directory, and running the shell and the editor. This layer is the only
+// place that touches files, directories, processes and the environment.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// --- The viewed file (dos_files.cpp) -------------------------------------------------
+
+// A buffered read stream with an end-of-file flag that a read sets and a seek clears.
+struct dos_stream;
+
+// Opens a regular file for shared reading in binary mode; nullptr when it cannot be
+// opened or is not a regular file (directory, FIFO, socket, device).
+dos_stream* dos_open_shared(const char* path);
+void dos_close(dos_stream* s);
+// Positions at offset from the start; clears the end-of-file flag.
+void dos_seek(dos_stream* s, int64_t offset);
+// Positions at the end of the file; clears the end-of-file flag.
+void dos_seek_end(dos_stream* s);
+int64_t dos_tell(dos_stream* s);
+// Reads at most n - 1 bytes, stopping after an LF, which is kept; the bytes are followed
+// by a zero. Returns the number of bytes stored; 0 means the end of the file was met at
+// once. A read error counts as the end of the file.
+int dos_gets(char* buf, int n, dos_stream* s);
+// The next byte, or -1 at the end of the file (which then sets the flag).
+int dos_getc(dos_stream* s);
+bool dos_eof(dos_stream* s);
+
+// Modification time of the file as local time; false when it cannot be read.
+bool dos_file_time(const char* path, std::tm& out);
+
+// Regular, non-hidden files matching a pattern whose name part holds * and ?,
+// matched case-blind, sorted by name; each result is the pattern's directory part
+// (as given) followed by the name.
+std::vector<std::string> dos_find_files(const char* pattern);
+
+// --- Output streams and the printer (dos_output.cpp) ---------------------------------
+
+// An output stream in text mode: every LF written goes out as CR LF.
+struct dos_out;
+
+// Opens "lpt1" as a pipe to the print spooler, or any other name for appending.
+// Trailing blanks of a name are dropped and an empty name fails. nullptr on failure.
+dos_out* dos_open_output(const char* name);
+void dos_write(dos_out* out, const char* data, size_t n);
+// Closes the stream; false when a write or the close itself failed.
+bool dos_close_output(dos_out* out);
+
+// --- The command interpreter and the editor (dos_process.cpp) ------------------------
+
+// Runs one of the DOS commands the viewer uses ("dir /w", "cls", "echo off", "echo on",
+// "echo.", "pause"); the empty command starts the user's interactive shell.
+void run_command(const char* command);
+// The current directory, and going back to it.
+std::string dos_current_dir();
+void dos_change_dir(const std::string& dir);
+// Looks for the editor Q along PATH; the path found, or empty.
+std::string dos_find_editor();
+// Runs the editor directly with the arguments Q, path and -N<line>, and waits for it.
+void dos_run_editor(const std::string& editor, const std::string& path, unsigned line);
+
+// --- Ending the program --------------------------------------------------------------
+
+[[noreturn]] void dos_exit(int status);

@@ -1,0 +1,19 @@
+// The program's entry and the opening and closing of each file.
+#pragma once
+
+#include <cstdint>
+
+// The whole program: the command line, the usage text or the files viewed in turn.
+// Returns the exit status. Expects the console backend to be attached already.
+int orvo_main(int argc, char** argv);
+// Views every file that matches a pattern holding '*'; ends the program when none does.
+int view_file_list(const char* pattern);
+// Opens one file, shows it and runs the command loop until a quit key closes it.
+int view_file(const char* path);
+int classify_file();
+int make_date_text();
+[[noreturn]] void quit_keep_screen();
+
+// The program as main runs it: attaches the terminal when a file is to be viewed, runs
+// orvo_main and restores the terminal on every way out. Returns the exit status.
+int orvo_program(int argc, char** argv);

@@ -1,0 +1,29 @@
+#include "frame/state.h"
+
+#include "frame/dos.h"
+
+viewer_state vs;
+
+// The ruler row: corners at both ends, an up arrow every ten columns from column 5,
+// ticks between. Column c of the screen shows byte c - 1.
+const char ruler_text[81] =
+    "\xC0\xC1\xC1\xC1\x18\xC1\xC1\xC1\xC1\xC1"
+    "\xC1\xC1\xC1\xC1\x18\xC1\xC1\xC1\xC1\xC1"
+    "\xC1\xC1\xC1\xC1\x18\xC1\xC1\xC1\xC1\xC1"
+    "\xC1\xC1\xC1\xC1\x18\xC1\xC1\xC1\xC1\xC1"
+    "\xC1\xC1\xC1\xC1\x18\xC1\xC1\xC1\xC1\xC1"
+    "\xC1\xC1\xC1\xC1\x18\xC1\xC1\xC1\xC1\xC1"
+    "\xC1\xC1\xC1\xC1\x18\xC1\xC1\xC1\xC1\xC1"
+    "\xC1\xC1\xC1\xC1\x18\xC1\xC1\xC1\xC1\xD9";
+
+const char keys_text[69] =
+    "    Keys: \x10 \x11 \x18\x19 PgDn PgUp End Home M)ark F)ind Q)uit-F1 Help       ";
+
+const char search_blank[36] = {};
+const char goto_blank[10] = {};
+
+void reset_viewer_state() {
+    if (vs.view_fp) dos_close(vs.view_fp);
+    if (vs.out_fp) dos_close_output(vs.out_fp);
+    vs = viewer_state{};
+}

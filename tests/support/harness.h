@@ -1,0 +1,50 @@
+// What the in-process tests share: a clean program state per test, temporary files,
+// running the viewer with a scripted keyboard, and reading the 80x25 grid.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "frame/state.h"
+
+// Resets the viewer state, the grid and the keyboard.
+void reset_all();
+
+// A temporary directory, removed with everything in it at the end of the test.
+struct temp_dir {
+    std::string path;
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    // Writes a file in the directory and returns its path.
+    std::string file(const std::string& name, const std::string& content) const;
+};
+
+// "line 1<eol>line 2<eol>..." up to line n.
+std::string numbered_lines(int n, const std::string& eol = "\r\n");
+
+// Runs the program in-process as `orvo args...`, typing the keys; returns the exit
+// status, or status_script_end when the keys ran out first.
+int run_orvo(const std::vector<std::string>& args, const std::vector<script_key>& keys);
+
+// The glyph bytes of a screen row (1-based), or len of them from column col.
+std::string screen_row(int row);
+std::string screen_text(int col, int row, int len);
+// The attribute of a screen cell, bg << 4 | fg.
+uint8_t screen_attr(int col, int row);
+// The row with trailing blanks removed, for readable comparisons.
+std::string screen_line(int row);
+
+// Every test starts from a clean program state and has a temporary directory.
+class orvo_test : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_all(); }
+    void TearDown() override { reset_all(); }
+    temp_dir dir;
+};
