@@ -1,0 +1,262 @@
+// Finding a text: the prompt, reading forward line by line until a line holds the text,
+// showing the hit highlighted on its row, and putting the view back after a search that
+// was stopped by a key or reached the end of the file.
+#include "search/search.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "display/display.h"
+#include "frame/dos.h"
+#include "frame/state.h"
+
+namespace {
+
+// Eleven blanks clear the message field; shorter messages would leave it as it was.
+const char clear_message[] = "           ";
+
+// The row of the viewing area on which a hit is shown, when the file has lines enough.
+constexpr uint16_t hit_row = 8;
+
+void text_colours() {
+    con_fg(vs.text_fg);
+    con_bg(vs.text_bg);
+}
+
+// The text searched for.
+const char* the_text() {
+    return vs.search_ptr ? vs.search_ptr : vs.search_text;
+}
+
+int16_t text_length() {
+    return static_cast<int16_t>(std::strlen(the_text()));
+}
+
+// Upper-cases the letters a to z of a zero-terminated text in place, leaving every other
+// byte alone. Returns the text's length.
+size_t upper_case(char* text) {
+    size_t n = 0;
+    for (; text[n] != '\0'; ++n)
+        if (text[n] >= 'a' && text[n] <= 'z') text[n] = static_cast<char>(text[n] - 'a' + 'A');
+    return n;
+}
+
+// Sets the stream to where display line n + 1 begins (entry 0 is offset 0).
+void seek_entry(uint16_t n) {
+    dos_seek(vs.view_fp, vs.line_index[n]);
+}
+
+// Reads the file again from its start until display line t has been read or the file
+// ends, recording every line. Returns the number of lines read.
+uint16_t reread_up_to(uint16_t t) {
+    dos_seek(vs.view_fp, 0);
+    uint16_t k = 0;
+    draw_status(vs.top_line, 0, "");
+    draw_status(vs.top_line, vs.h_offset, "(*Reading*)");
+    text_colours();
+    while (!dos_eof(vs.view_fp) && read_on(k) && k != t) {}
+    draw_status(vs.top_line, vs.h_offset, clear_message);
+    text_colours();
+    return k;
+}
+
+// The answer was empty: the status area comes back in place of the prompt.
+void put_status_back() {
+    con_window(1, 1, 80, 25);
+    text_colours();
+    draw_status(vs.top_line, 0, "   ");
+    text_colours();
+}
+
+// A new text was typed: a new search sequence begins from the page ending at bottom.
+void accept_text(uint16_t bottom) {
+    vs.hit_line = 0;
+    vs.search_from = bottom;
+    if (vs.case_exact <= 0) upper_case(vs.search_text);
+    con_window(1, 1, 80, 25);
+    text_colours();
+    con_goto(1, 21);
+    con_clear_eol();
+    draw_status(vs.top_line, 0, "  ");
+    con_cursor(0);
+}
+
+// Asks for the text on the status rows and stores the answer. Returns false when the
+// answer is empty, which searches nothing.
+bool ask_for_text(uint16_t bottom) {
+    char buffer[sizeof search_blank];
+    std::memcpy(buffer, search_blank, sizeof buffer);
+    con_window(1, 1, 80, 25);
+    con_fg(vs.text_fg);
+    con_bg(0);
+    for (int row = 22; row <= 25; ++row) {
+        con_goto(1, row);
+        con_clear_eol();
+    }
+    con_cursor(2);
+    con_goto(25, 22);
+    con_write("Enter the String to Find");
+    con_bg(vs.plain_color);
+    con_goto(24, 23);
+    input_field(7, 14, 24, 23, 30, buffer);
+    std::memset(vs.search_text, 0, sizeof vs.search_text);
+    std::memcpy(vs.search_text, buffer, strnlen(buffer, sizeof vs.search_text - 1));
+    vs.search_ptr = vs.search_text;
+    con_cursor(0);
+    if (vs.search_text[0] == '\0') {
+        put_status_back();
+        return false;
+    }
+    accept_text(bottom);
+    return true;
+}
+
+// Chooses the line after which the search reads and sets the stream there: near the top
+// of the page shown, or after the last hit (find again) or from the file's start when
+// the page is near the top of the file. Returns that line's number.
+uint16_t where_search_starts(uint16_t bottom) {
+    uint16_t k = bottom;
+    if (k > 13) {
+        k = static_cast<uint16_t>(k - 13);
+        vs.top_line = static_cast<uint16_t>(vs.bottom_line - 21);
+    }
+    if (k <= 13) k = vs.search_again == 1 ? vs.resume_line : 0;
+    seek_entry(k);
+    draw_status(vs.top_line, vs.h_offset, "(*Reading*)");
+    text_colours();
+    return k;
+}
+
+// The horizontal offset that brings a match at position p of length len on screen:
+// 0 when it ends within 80 columns, else so that it ends in column 66 to 70.
+int16_t hit_offset(size_t p, size_t len) {
+    int h = p + len > 80 ? static_cast<int>(p + len) - 70 : 0;
+    return static_cast<int16_t>((h + 4) / 5 * 5);
+}
+
+// Writes text from its position h on at the start of a viewing-area row.
+void write_from(const std::string& text, int row, size_t h) {
+    con_goto(1, row);
+    if (h < text.size()) con_write_n(text.data() + h, text.size() - h);
+}
+
+// Shows the hit line on row in black on light grey with the match in light grey on
+// black, from position h of the line on.
+void highlight(const std::string& line, int row, size_t h, size_t p, size_t len) {
+    std::string shown = line.substr(0, h + 80);
+    con_fg(0);
+    con_bg(7);
+    con_goto(1, row);
+    con_clear_eol();
+    write_from(shown, row, h);
+    con_fg(7);
+    con_bg(0);
+    write_from(shown.substr(0, p + len), row, h);
+    con_fg(0);
+    con_bg(7);
+    write_from(line.substr(0, p), row, h);
+}
+
+// Display line k holds the text at position p: shows the page with it on row 8 (or on
+// its own row near the top of the file), highlighted. Returns the page's bottom line.
+uint16_t show_hit(uint16_t k, size_t p, size_t len) {
+    draw_status(vs.top_line, vs.h_offset, clear_message);
+    text_colours();
+    seek_entry(static_cast<uint16_t>(k - 1));
+    vs.resume_line = k;
+    next_line(vs.read_width); // the line again, in its own letter case
+    std::string line(vs.line_buf.data());
+    int16_t h = hit_offset(p, len);
+    vs.h_offset = h;
+    uint16_t row = k > hit_row ? hit_row : k;
+    uint16_t bottom = draw_page_after(static_cast<int32_t>(k) - row, h);
+    highlight(line, row, static_cast<size_t>(h), p, len);
+    text_colours();
+    vs.search_again = 1;
+    return bottom;
+}
+
+// A key was pressed while reading: says so, waits for Enter and shows the first page,
+// or the page with the last hit on row 7. Returns the page's bottom line.
+uint16_t stopped_by_key() {
+    std::string message = std::string(" Search for ") + the_text() + " Aborted. Press Enter";
+    show_alert(static_cast<int16_t>(40 - (text_length() + 35) / 2), message.c_str());
+    draw_status(vs.top_line, vs.h_offset, clear_message);
+    text_colours();
+    while (key_read() != key_enter) {}
+    text_colours();
+    if (vs.hit_line == 0) return draw_page_after(0, 0);
+    uint16_t k = reread_up_to(vs.hit_line);
+    return draw_page_after(static_cast<int32_t>(k) - 7, 0);
+}
+
+// After a failed search: the page shown when the text was typed, or the page with the
+// last hit on row 3. k is the count reached at the end of the file. Returns its bottom.
+uint16_t go_back(uint16_t k) {
+    if (vs.hit_line == 0) {
+        k = reread_up_to(vs.search_from);
+        return draw_page_after(k > 21 ? k - 21 : 0, 0);
+    }
+    if (k > 10000) reread_up_to(vs.hit_line);
+    return draw_page_after(static_cast<int32_t>(vs.hit_line) - 3, 0);
+}
+
+// The end of the file came without a hit: says so, waits for a key and puts the view
+// back. Returns the bottom line of the page shown.
+uint16_t not_found(uint16_t k) {
+    std::string message = std::string(the_text()) + " not found. Press any key";
+    show_alert(static_cast<int16_t>(40 - (text_length() + 24) / 2), message.c_str());
+    vs.search_again = 1;
+    vs.search_failed = 1;
+    draw_status(vs.top_line, vs.h_offset, "(**EOF**)");
+    text_colours();
+    key_read();
+    con_goto(1, 1);
+    con_clear_eol();
+    draw_status(vs.top_line, vs.h_offset, clear_message);
+    text_colours();
+    return go_back(k);
+}
+
+// Reads on after display line k until a line holds the text, a key is waiting or the
+// file ends. Returns the bottom line of the page shown afterwards.
+uint16_t search_lines(uint16_t k) {
+    const std::string_view text = the_text();
+    for (;;) {
+        next_line(vs.read_width);
+        if (key_waiting()) return stopped_by_key();
+        char* line = vs.line_buf.data();
+        const bool at_end = dos_eof(vs.view_fp);
+        if (at_end && line[0] == '\0') return not_found(k);
+        ++vs.top_line;
+        ++k;
+        record_line(k);
+        text_colours();
+        size_t n = vs.case_exact <= 0 ? upper_case(line) : std::strlen(line);
+        size_t p = std::string_view(line, n).find(text);
+        if (p != std::string_view::npos) {
+            vs.hit_line = k;
+            return show_hit(k, p, text.size());
+        }
+        if (at_end) return not_found(k);
+    }
+}
+
+} // namespace
+
+uint16_t find_text(uint16_t bottom) {
+    if (vs.wrap_on != 0) return vs.bottom_line;
+    if (vs.search_failed == 1) return not_found(bottom);
+    if (vs.search_again != 1 && !ask_for_text(bottom)) return vs.bottom_line;
+    return search_lines(where_search_starts(bottom));
+}
+
+void search_new_file() {
+    vs.hit_line = 0;
+    vs.resume_line = 0;
+    vs.search_from = 21;
+}
