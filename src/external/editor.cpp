@@ -1,0 +1,60 @@
+// The editor hand-off (Alt-E): the text file is let go and handed to the editor Q at the
+// top line of the page, then read again and shown from the line after that one.
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "display/display.h"
+#include "external/external.h"
+#include "external/hand_off.h"
+#include "frame/dos.h"
+#include "frame/state.h"
+
+using namespace hand_off;
+
+namespace {
+
+// The line the editor starts at: the page's top line, or 1 on the first pages.
+uint16_t editor_line(uint16_t bottom) {
+    return bottom >= 41 ? static_cast<uint16_t>(bottom - 20) : 1;
+}
+
+// The commands around the editor, each waiting for the one before: the screen cleared
+// for it, and a pause after it so its last words can be read.
+void run_editor_commands(const std::string& editor, const std::string& path, uint16_t line) {
+    run_command("cls");
+    run_command("echo off");
+    con_cursor(2);
+    dos_run_editor(editor, path, line);
+    run_command("echo.");
+    run_command("pause");
+    run_command("echo on");
+}
+
+} // namespace
+
+// Hands a text file to the editor at the page's top line and shows the file again
+// afterwards. Returns the new bottom line: bottom when nothing was done, else the bottom
+// line of the page drawn, or the number of lines read when the file ended first.
+uint16_t run_editor(uint16_t bottom) {
+    if (vs.file_kind == 1) return bottom;
+    std::string path = vs.full_path;
+    std::string editor = dos_find_editor();
+    if (editor.empty()) {
+        con_window(1, 1, 80, 25);
+        text_colours();
+        return bottom;
+    }
+    uint16_t line = editor_line(bottom);
+    uint16_t count = 0;
+    let_go_of_file();
+    plain_screen();
+    run_editor_commands(editor, path, line);
+    if (!take_file_again()) return 0;
+    draw_status(vs.top_line, 0, "");
+    draw_status(vs.top_line, vs.h_offset, "(*Reading*)");
+    text_colours();
+    if (read_forward_to(count, line)) return show_page_after(line);
+    clear_reading();
+    return count;
+}

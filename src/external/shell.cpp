@@ -1,0 +1,51 @@
+// The shell (Alt-D): the file is let go while the user works in their own shell, then the
+// directory is put back, the file read again and the page shown before drawn again.
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "display/display.h"
+#include "external/external.h"
+#include "external/hand_off.h"
+#include "frame/dos.h"
+#include "frame/state.h"
+
+using namespace hand_off;
+
+namespace {
+
+// Lines to read again before the page is drawn: those before the page on screen, or just
+// the first line when that page is among the first lines of the file.
+uint16_t lines_back(uint16_t bottom) {
+    return bottom >= 42 ? static_cast<uint16_t>(bottom - 21) : 1;
+}
+
+// The cleared screen the shell starts on, with the way back written in its middle.
+void show_shell_screen() {
+    plain_screen();
+    con_cursor(2);
+    con_goto(25, 12);
+    con_print(" Type \"Exit\" to return to \"ORVO\" ");
+}
+
+} // namespace
+
+// Runs the user's shell, then shows the page that was on screen again. Returns the new
+// bottom line, or 0 when the file ended (or had gone) before that page.
+uint16_t shell_to_dos() {
+    std::string saved_dir = dos_current_dir();
+    uint16_t back = lines_back(vs.bottom_line);
+    vs.bottom_line = 0;
+    let_go_of_file();
+    show_shell_screen();
+    run_command("");
+    // The shell cannot change the viewer's directory, but anything the viewer did in
+    // between could; going back is a plain chdir, never a command text.
+    dos_change_dir(saved_dir);
+    if (!take_file_again()) return 0;
+    draw_status(vs.top_line, vs.h_offset, "(*Reading*)");
+    text_colours();
+    if (read_forward_to(vs.bottom_line, back)) return vs.bottom_line = show_page_after(back);
+    clear_reading();
+    return 0;
+}
