@@ -96,7 +96,7 @@ std::vector<std::string> directory_names() {
 // last holding its widest name and the gap; empty when such lines would not fit.
 std::vector<size_t> column_widths(const std::vector<shown_name>& names, size_t cols) {
     size_t rows = (names.size() + cols - 1) / cols;
-    std::vector<size_t> widths((names.size() + rows - 1) / rows, 0);
+    std::vector<size_t> widths((names.size() + rows - 1) / rows, min_column);
     for (size_t i = 0; i < names.size(); ++i) {
         size_t col = i / rows;
         size_t need = names[i].width + (col == cols - 1 ? 0 : column_gap);
