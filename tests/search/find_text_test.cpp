@@ -1,0 +1,473 @@
+// Searching the viewed file with F, S, backslash and F3, driven through the whole program
+// with the scripted keyboard.
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "search/search.h"
+#include "support/harness.h"
+
+namespace {
+
+constexpr uint16_t key_F = 0x2146;
+constexpr uint16_t key_f = 0x2166;
+constexpr uint16_t key_S = 0x1F53;
+constexpr uint16_t key_s = 0x1F73;
+constexpr uint16_t key_backslash = 0x2B5C;
+constexpr uint16_t key_W = 0x1157;
+constexpr uint16_t key_x = 0x2D78;
+constexpr uint16_t key_a = 0x1E61;
+
+constexpr uint8_t text_attr = 0x1E;  // yellow on blue
+constexpr uint8_t hit_attr = 0x70;   // black on light grey
+constexpr uint8_t match_attr = 0x07; // light grey on black
+constexpr uint8_t alert_attr = 0x40; // black on red
+
+// The US-layout scan code of a letter, digit or blank, as the keyboard layer gives it.
+uint16_t char_key(char c) {
+    static const char* rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const uint8_t first_scan[] = {0x02, 0x10, 0x1E, 0x2C};
+    char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    uint8_t scan = c == ' ' ? 0x39 : 0;
+    for (int r = 0; r < 4; ++r)
+        if (const char* at = std::strchr(rows[r], lower); at && lower)
+            scan = static_cast<uint8_t>(first_scan[r] + (at - rows[r]));
+    return static_cast<uint16_t>(scan << 8 | static_cast<uint8_t>(c));
+}
+
+// A key script built step by step.
+struct keys {
+    std::vector<script_key> list;
+    keys& press(uint16_t code, int polls = -1) {
+        list.push_back({code, polls});
+        return *this;
+    }
+    keys& type(const std::string& text) {
+        for (char c : text) press(char_key(c));
+        return *this;
+    }
+    // A search command, the text typed at its prompt and Enter.
+    keys& find(uint16_t command, const std::string& text) {
+        return press(command).type(text).press(key_enter);
+    }
+    // Alt-L to line n: the page of lines n to n + 20.
+    keys& go_to(int n) { return press(key_alt_l).type(std::to_string(n)).press(key_enter); }
+};
+
+// "line N" on every line up to n, except the lines given their own text; CR LF ends.
+std::string lines_with(int n, const std::map<int, std::string>& own) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) {
+        auto it = own.find(i);
+        s += (it != own.end() ? it->second : "line " + std::to_string(i)) + "\r\n";
+    }
+    return s;
+}
+
+struct find_text_test : orvo_test {
+    std::string path;
+    void file(const std::string& content) { path = dir.file("view.txt", content); }
+    int run(const keys& k) { return run_orvo({path}, k.list); }
+    // Runs the same file again from a clean start, as a second script.
+    int rerun(const keys& k) {
+        reset_all();
+        return run(k);
+    }
+    std::string status_h() { return screen_text(14, 23, 5); }
+};
+
+// Row `row` shows line text from position h on in black on light grey, and its
+// characters p to p + len - 1 in light grey on black.
+void expect_highlight(int row, const std::string& text, int h, int p, int len) {
+    std::string shown = text.size() > static_cast<size_t>(h) ? text.substr(h) : "";
+    shown.resize(80, ' ');
+    EXPECT_EQ(screen_row(row), shown) << "row " << row;
+    for (int col = 1; col <= 80; ++col) {
+        int pos = h + col - 1;
+        uint8_t want = pos >= p && pos < p + len ? match_attr : hit_attr;
+        ASSERT_EQ(screen_attr(col, row), want) << "row " << row << " column " << col;
+    }
+}
+
+// The page shows lines top to top + 20 of a lines_with file in the text colours.
+void expect_plain_page(int top, const std::map<int, std::string>& own = {}) {
+    EXPECT_EQ(vs.top_line, top);
+    EXPECT_EQ(vs.bottom_line, top + 20);
+    for (int row = 1; row <= 21; ++row) {
+        int n = top + row - 1;
+        EXPECT_EQ(screen_line(row), own.count(n) ? own.at(n) : "line " + std::to_string(n))
+            << "row " << row;
+        EXPECT_EQ(screen_attr(1, row), text_attr) << "row " << row;
+    }
+}
+
+TEST_F(find_text_test, prompt_asks_on_the_status_rows) {
+    file(lines_with(30, {}));
+    run(keys().press(key_F).type("ab"));
+    EXPECT_EQ(screen_text(25, 22, 24), "Enter the String to Find");
+    EXPECT_EQ(screen_attr(25, 22), 0x0E);
+    EXPECT_EQ(screen_text(24, 23, 3), "ab ");
+    EXPECT_EQ(screen_attr(24, 23), 0x7E);
+    EXPECT_EQ(screen_attr(53, 23), 0x7E);
+    EXPECT_EQ(screen_line(24), "");
+    EXPECT_EQ(con.cursor_shape, 2);
+}
+
+TEST_F(find_text_test, hit_is_shown_on_row_8_in_its_own_case_with_the_match_set_off) {
+    file(lines_with(300, {{50, "a\tNeEdLe here"}}));
+    run(keys().find(key_F, "needle"));
+    EXPECT_EQ(vs.hit_line, 50);
+    EXPECT_EQ(vs.resume_line, 50);
+    EXPECT_EQ(vs.search_again, 1);
+    EXPECT_STREQ(vs.search_text, "NEEDLE");
+    EXPECT_EQ(vs.top_line, 43);
+    EXPECT_EQ(vs.bottom_line, 63);
+    EXPECT_EQ(vs.h_offset, 0);
+    // The tab is its own glyph here; only draw_page expands tabs.
+    expect_highlight(8, "a\tNeEdLe here", 0, 2, 6);
+    EXPECT_EQ(screen_line(7), "line 49");
+    EXPECT_EQ(screen_line(9), "line 51");
+    EXPECT_EQ(screen_attr(1, 9), text_attr);
+    EXPECT_EQ(con.fg, 14);
+    EXPECT_EQ(con.bg, 1);
+}
+
+struct case_mode {
+    uint16_t command;
+    const char* typed;
+    uint16_t hit;
+    const char* stored;
+};
+
+TEST_F(find_text_test, letter_case_counts_only_for_s) {
+    const case_mode cases[] = {
+        {key_F, "foo", 30, "FOO"}, {key_f, "Foo", 30, "FOO"}, {key_backslash, "foo", 30, "FOO"},
+        {key_S, "foo", 60, "foo"}, {key_s, "FOO", 30, "FOO"},
+    };
+    file(lines_with(100, {{30, "FOO bar"}, {60, "foo bar"}}));
+    for (const case_mode& c : cases) {
+        rerun(keys().find(c.command, c.typed));
+        EXPECT_EQ(vs.hit_line, c.hit) << c.typed;
+        EXPECT_STREQ(vs.search_text, c.stored) << c.typed;
+        EXPECT_EQ(vs.case_exact, c.command == key_S || c.command == key_s ? 1 : 0);
+    }
+}
+
+struct offset_case {
+    int position;
+    int16_t h;
+};
+
+TEST_F(find_text_test, offset_brings_a_far_match_to_columns_62_to_70) {
+    const offset_case cases[] = {{100, 35}, {101, 40}, {75, 0}, {76, 15}, {200, 135}};
+    for (const offset_case& c : cases) {
+        std::string line = std::string(c.position, '.') + "ABCDE" + std::string(20, '.');
+        file(lines_with(100, {{40, line}}));
+        rerun(keys().find(key_S, "ABCDE"));
+        EXPECT_EQ(vs.h_offset, c.h) << c.position;
+        EXPECT_EQ(status_h(),
+                  "H " + std::to_string(c.h) + std::string(3 - std::to_string(c.h).size(), ' '));
+        expect_highlight(8, line.substr(0, c.h + 80), c.h, c.position, 5);
+        // The page around it is drawn at the same offset.
+        EXPECT_EQ(screen_line(7), c.h < 7 ? std::string("line 39").substr(c.h) : "");
+    }
+}
+
+TEST_F(find_text_test, offset_of_a_match_at_100_is_35_and_at_101_is_40) {
+    // The columns the match lands in, as a user sees them.
+    file(lines_with(
+        50, {{20, std::string(100, '-') + "HELLO"}, {30, std::string(101, '-') + "HELLO"}}));
+    run(keys().find(key_F, "hello"));
+    EXPECT_EQ(status_h(), "H 35 ");
+    EXPECT_EQ(screen_text(66, 8, 5), "HELLO");
+    EXPECT_EQ(screen_attr(65, 8), hit_attr);
+    EXPECT_EQ(screen_attr(66, 8), match_attr);
+    EXPECT_EQ(screen_attr(70, 8), match_attr);
+    EXPECT_EQ(screen_attr(71, 8), hit_attr);
+    rerun(keys().find(key_F, "hello").press(key_f3));
+    EXPECT_EQ(vs.hit_line, 30);
+    EXPECT_EQ(status_h(), "H 40 ");
+    EXPECT_EQ(screen_text(62, 8, 5), "HELLO");
+    EXPECT_EQ(screen_attr(61, 8), hit_attr);
+    EXPECT_EQ(screen_attr(62, 8), match_attr);
+    EXPECT_EQ(screen_attr(66, 8), match_attr);
+    EXPECT_EQ(screen_attr(67, 8), hit_attr);
+}
+
+struct start_case {
+    const char* what;
+    std::map<int, std::string> own;
+    keys script;
+    uint16_t hit;
+};
+
+// Where a search begins: the ninth row of the page shown, or after the last hit.
+TEST_F(find_text_test, search_starts_near_the_top_of_the_page_or_after_the_last_hit) {
+    const start_case cases[] = {
+        {"first page, a match on line 1",
+         {{1, "mark"}, {9, "mark"}},
+         keys().find(key_F, "mark"),
+         1},
+        {"lines 80 to 100: 80 to 87 are skipped",
+         {{85, "mark"}, {95, "mark"}},
+         keys().go_to(80).find(key_F, "mark"),
+         95},
+        {"lines 80 to 100: line 88 is the first read",
+         {{87, "mark"}, {88, "mark"}},
+         keys().go_to(80).find(key_F, "mark"),
+         88},
+        {"F3 after line 50 goes on with line 51",
+         {{50, "mark mark"}, {70, "mark"}},
+         keys().find(key_F, "mark").press(key_f3),
+         70},
+        {"F3 after line 11 goes on with line 12",
+         {{11, "mark"}, {12, "mark"}},
+         keys().find(key_F, "mark").press(key_f3),
+         12},
+        {"F3 after moving on starts at the ninth row",
+         {{50, "mark"}, {60, "mark"}, {75, "mark"}},
+         keys().find(key_F, "mark").press(key_pgdn).press(key_f3),
+         75},
+        {"F3 after a hit on line 5 goes on with line 6",
+         {{5, "mark"}, {7, "mark"}},
+         keys().find(key_F, "mark").press(key_f3),
+         7},
+    };
+    for (const start_case& c : cases) {
+        file(lines_with(300, c.own));
+        rerun(c.script);
+        EXPECT_EQ(vs.hit_line, c.hit) << c.what;
+        int row = c.hit > 8 ? 8 : c.hit;
+        EXPECT_EQ(vs.bottom_line, c.hit > 8 ? c.hit + 13 : 21) << c.what;
+        expect_highlight(row, c.own.at(c.hit), 0, 0, 4);
+    }
+}
+
+TEST_F(find_text_test, hit_on_the_first_lines_is_highlighted_on_its_own_row_of_the_first_page) {
+    file(lines_with(300, {{3, "x mark"}}));
+    run(keys().find(key_F, "mark"));
+    EXPECT_EQ(vs.top_line, 1);
+    EXPECT_EQ(vs.bottom_line, 21);
+    EXPECT_EQ(vs.resume_line, 3);
+    expect_highlight(3, "x mark", 0, 2, 4);
+    EXPECT_EQ(screen_line(2), "line 2");
+    EXPECT_EQ(screen_line(4), "line 4");
+    EXPECT_EQ(screen_attr(1, 8), text_attr);
+}
+
+struct failed_case {
+    const char* what;
+    int lines;
+    std::map<int, std::string> own;
+    keys script;       // ends with the alert waiting for its key
+    const char* alert; // as shown on row 1
+    uint16_t top;      // first line of the page put back after the key
+};
+
+TEST_F(find_text_test, not_found_alerts_and_puts_the_view_back) {
+    const failed_case cases[] = {
+        {"new search from the first page",
+         300,
+         {},
+         keys().find(key_F, "nothere"),
+         "NOTHERE not found. Press any key",
+         1},
+        {"new search from lines 80 to 100",
+         300,
+         {},
+         keys().go_to(80).find(key_F, "nothere"),
+         "NOTHERE not found. Press any key",
+         80},
+        {"exact search keeps the case",
+         300,
+         {},
+         keys().go_to(80).find(key_S, "foo"),
+         "foo not found. Press any key",
+         80},
+        {"find again after a hit on line 200",
+         300,
+         {{200, "mark"}},
+         keys().find(key_F, "mark").press(key_f3),
+         "MARK not found. Press any key",
+         198},
+        {"find again after a hit on line 200 of a long file",
+         10100,
+         {{200, "mark"}},
+         keys().find(key_F, "mark").press(key_f3),
+         "MARK not found. Press any key",
+         198},
+    };
+    for (const failed_case& c : cases) {
+        file(lines_with(c.lines, c.own));
+        rerun(c.script);
+        int len = static_cast<int>(std::strlen(c.alert)) - 25;
+        int column = 40 - (len + 24) / 2;
+        EXPECT_EQ(screen_line(1), std::string(column - 1, ' ') + c.alert) << c.what;
+        EXPECT_EQ(screen_attr(1, 1), alert_attr) << c.what;
+        EXPECT_EQ(screen_attr(80, 1), alert_attr) << c.what;
+        EXPECT_EQ(screen_text(65, 23, 9), "(**EOF**)") << c.what;
+        EXPECT_EQ(con.bells_total, 1) << c.what;
+        EXPECT_EQ(vs.search_failed, 1);
+        EXPECT_EQ(vs.search_again, 1);
+
+        keys after = c.script;
+        rerun(after.press(key_a));
+        SCOPED_TRACE(c.what);
+        expect_plain_page(c.top, c.own);
+        EXPECT_EQ(screen_text(65, 23, 16), std::string(16, ' '));
+    }
+}
+
+TEST_F(find_text_test, failed_find_again_shows_h_0_and_repeats_at_once) {
+    file(lines_with(300, {{200, std::string(100, '.') + "MARK"}}));
+    keys script = keys().find(key_F, "mark").press(key_f3).press(key_a);
+    run(script);
+    EXPECT_EQ(vs.h_offset, 35);
+    EXPECT_EQ(status_h(), "H 0  ");
+    EXPECT_EQ(vs.top_line, 198);
+    EXPECT_EQ(screen_attr(1, 3), text_attr); // the last hit, not highlighted
+
+    // F3 now repeats the message without reading the file again.
+    rerun(keys(script).press(key_f3));
+    EXPECT_EQ(screen_line(1), std::string(25, ' ') + "MARK not found. Press any key");
+    EXPECT_EQ(vs.file_pos, vs.line_index[218]);
+    rerun(keys(script).press(key_f3).press(key_a));
+    EXPECT_EQ(vs.top_line, 198);
+    EXPECT_EQ(vs.bottom_line, 218);
+
+    // The next page is drawn at the offset of the hit again.
+    rerun(keys(script).press(key_pgdn));
+    EXPECT_EQ(status_h(), "H 35 ");
+}
+
+struct stopped_case {
+    const char* what;
+    keys script;  // ends with a key typed during the search, then a key that is dropped
+    uint16_t top; // first line of the page shown after Enter
+};
+
+TEST_F(find_text_test, key_during_the_search_stops_it) {
+    const stopped_case cases[] = {
+        {"new search, no hit yet", keys().find(key_F, "mark").press(key_x, 40).press(key_a), 1},
+        {"find again after a hit on line 200",
+         keys().find(key_F, "mark").press(key_f3).press(key_x, 40).press(key_a), 194},
+    };
+    const std::map<int, std::string> own = {{200, "mark"}, {1900, "mark"}};
+    file(lines_with(2000, own));
+    for (const stopped_case& c : cases) {
+        rerun(c.script);
+        SCOPED_TRACE(c.what);
+        // 40 - (4 + 35) / 2 = 21
+        EXPECT_EQ(screen_line(1), std::string(20, ' ') + " Search for MARK Aborted. Press Enter");
+        EXPECT_EQ(screen_attr(1, 1), alert_attr);
+        EXPECT_EQ(key_script_left(), 0u);
+
+        keys after = c.script;
+        rerun(after.press(key_enter));
+        expect_plain_page(c.top, own);
+        EXPECT_EQ(vs.hit_line, c.top == 1 ? 0 : 200);
+    }
+}
+
+TEST_F(find_text_test, stopped_new_search_asks_again_at_f3) {
+    file(lines_with(2000, {}));
+    run(keys().find(key_F, "mark").press(key_x, 5).press(key_enter).press(key_f3));
+    EXPECT_EQ(vs.search_again, 0);
+    EXPECT_EQ(screen_text(25, 22, 24), "Enter the String to Find");
+}
+
+TEST_F(find_text_test, search_keys_do_nothing_in_wrap_mode) {
+    file(lines_with(300, {{30, "mark"}}));
+    run(keys().press(key_W));
+    std::vector<con_cell> before(&con.cells[0][0], &con.cells[0][0] + con_rows * con_cols);
+    for (uint16_t command : {key_F, key_S, key_backslash, key_f3}) {
+        rerun(keys().press(key_W).press(command));
+        std::vector<con_cell> after(&con.cells[0][0], &con.cells[0][0] + con_rows * con_cols);
+        EXPECT_TRUE(before == after) << std::hex << command;
+        EXPECT_EQ(vs.bottom_line, 21);
+        EXPECT_EQ(vs.hit_line, 0);
+    }
+}
+
+TEST_F(find_text_test, empty_answer_searches_nothing) {
+    file(lines_with(300, {{30, "mark"}}));
+    run(keys().press(key_right).press(key_F).press(key_enter));
+    EXPECT_EQ(status_h(), "H 0  ");
+    EXPECT_EQ(vs.h_offset, 5);
+    EXPECT_EQ(screen_text(65, 23, 16), std::string(16, ' '));
+    EXPECT_EQ(screen_text(1, 22, 10), "    Keys: ");
+    EXPECT_EQ(vs.search_again, 0);
+    EXPECT_EQ(vs.bottom_line, 21);
+    EXPECT_EQ(con.cursor_shape, 0);
+    rerun(keys().press(key_F).press(key_enter).press(key_f3));
+    EXPECT_EQ(screen_text(25, 22, 24), "Enter the String to Find");
+}
+
+TEST_F(find_text_test, esc_at_the_prompt_searches_for_a_blank) {
+    std::string content;
+    for (int i = 1; i <= 40; ++i) content += (i == 25 ? "two words" : "word") + std::string("\n");
+    file(content);
+    run(keys().press(key_F).type("abc").press(key_esc));
+    EXPECT_STREQ(vs.search_text, " ");
+    EXPECT_EQ(vs.hit_line, 25);
+    expect_highlight(8, "two words", 0, 3, 1);
+}
+
+TEST_F(find_text_test, text_on_a_last_line_without_line_end_is_found) {
+    file("one\ntwo\nthe needle");
+    run(keys().find(key_F, "needle"));
+    EXPECT_EQ(vs.hit_line, 3);
+    expect_highlight(3, "the needle", 0, 4, 6);
+    file("one\ntwo\nthree");
+    rerun(keys().find(key_F, "needle"));
+    EXPECT_EQ(screen_line(1), std::string(24, ' ') + "NEEDLE not found. Press any key");
+}
+
+TEST_F(find_text_test, new_file_searches_from_its_first_line) {
+    // As left by a hit on line 250 of the previous file of a list.
+    std::strcpy(vs.search_text, "MARK");
+    vs.search_ptr = vs.search_text;
+    vs.search_again = 1;
+    vs.hit_line = vs.resume_line = 250;
+    vs.search_from = 263;
+    search_new_file();
+    EXPECT_EQ(vs.hit_line, 0);
+    EXPECT_EQ(vs.resume_line, 0);
+    EXPECT_EQ(vs.search_from, 21);
+    file(lines_with(300, {{5, "mark"}, {260, "mark"}}));
+    run(keys().press(key_f3));
+    EXPECT_EQ(vs.hit_line, 5);
+}
+
+TEST_F(find_text_test, new_file_without_the_text_goes_back_to_its_first_page) {
+    std::strcpy(vs.search_text, "MARK");
+    vs.search_ptr = vs.search_text;
+    vs.search_again = 1;
+    vs.hit_line = vs.resume_line = 250;
+    search_new_file();
+    file(lines_with(300, {}));
+    run(keys().press(key_f3).press(key_a));
+    expect_plain_page(1);
+    EXPECT_EQ(vs.search_failed, 1);
+}
+
+// Reading a whole file for a text on its last line costs about one read of the file.
+TEST_F(find_text_test, search_through_65000_lines_costs_about_one_read) {
+    file(lines_with(65000, {{65000, "needle"}}));
+    auto timed = [&](const keys& k) {
+        auto start = std::chrono::steady_clock::now();
+        rerun(k);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double read_once = timed(keys().press(key_end));
+    EXPECT_EQ(vs.last_line, 65000);
+    double search = timed(keys().find(key_F, "needle"));
+    EXPECT_EQ(vs.hit_line, 65000);
+    EXPECT_LT(search, 3 * read_once + 0.05)
+        << "End " << read_once << " s, search " << search << " s";
+}
+
+} // namespace
