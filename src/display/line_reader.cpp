@@ -1,0 +1,74 @@
+// The line reader: takes one display line at a time out of the viewed file, under the
+// text rule or the byte rule, and records where each line read ends.
+#include <algorithm>
+
+#include "display/display.h"
+#include "frame/dos.h"
+#include "frame/state.h"
+
+namespace {
+
+// line_buf holds at most 269 bytes and a zero; a width of 1 or less would read nothing.
+int16_t usable_width(int16_t width) {
+    return std::clamp<int16_t>(width, 2, static_cast<int16_t>(line_buf_size - 1));
+}
+
+// Text rule: one read of at most width - 1 bytes that stops after the first LF. The line
+// end stays in the line; a line cut by the width continues as the next display line.
+void read_text_line(int16_t width) {
+    dos_gets(vs.line_buf.data(), width, vs.view_fp);
+}
+
+// After a CR: an LF is dropped with it, anything else begins the next line.
+void skip_lf_after_cr() {
+    int64_t after_cr = dos_tell(vs.view_fp);
+    if (dos_getc(vs.view_fp) != 0x0A) dos_seek(vs.view_fp, after_cr);
+}
+
+// Byte rule: bytes up to a CR, a 0x8D, width bytes or the end of the file. BEL, LF and
+// NUL become blanks, so an LF never ends a line and nothing cuts the string short.
+void read_byte_line(int16_t width) {
+    char* buf = vs.line_buf.data();
+    int16_t count = 0;
+    while (!dos_eof(vs.view_fp)) {
+        int c = dos_getc(vs.view_fp);
+        if (c < 0) break;
+        if (c == 0x07 || c == 0x0A || c == 0x00) c = ' ';
+        buf[count++] = static_cast<char>(c);
+        if (count == width) break;
+        if (c == 0x8D) {
+            dos_getc(vs.view_fp); // the byte after 0x8D belongs to the line end
+            break;
+        }
+        if (c == 0x0D) {
+            skip_lf_after_cr();
+            break;
+        }
+    }
+    buf[count] = 0;
+}
+
+} // namespace
+
+int next_line(int16_t width) {
+    vs.line_buf[0] = 0;
+    width = usable_width(width);
+    if (vs.file_kind == 1)
+        read_byte_line(width);
+    else
+        read_text_line(width);
+    return 0;
+}
+
+void record_line(uint16_t n) {
+    vs.file_pos = static_cast<int32_t>(dos_tell(vs.view_fp));
+    vs.line_index[n] = vs.file_pos;
+}
+
+bool read_on(uint16_t& count) {
+    next_line(vs.read_width);
+    if (dos_eof(vs.view_fp) && vs.line_buf[0] == 0) return false;
+    ++count;
+    record_line(count);
+    return true;
+}

@@ -1,0 +1,118 @@
+// The page renderer: 21 display lines of the file in the viewing area, each recorded in
+// the line index as it is read, then the status area and the ruler.
+#include <cstring>
+
+#include "console/console.h"
+#include "display/display.h"
+#include "frame/dos.h"
+#include "frame/state.h"
+
+namespace {
+
+constexpr uint16_t page_rows = 21;
+constexpr int16_t columns_shown = 79; // column 80 stays blank
+constexpr size_t expanded_max = 298;  // longest expanded line
+
+// The read met the end of the file: the last line becomes known, and the message says so.
+void note_end_of_file(uint16_t start) {
+    if (vs.last_line == 0) vs.last_line = vs.line_buf[0] != 0 ? start + 1 : start;
+    draw_status(vs.top_line, vs.h_offset, "(**EOF**)");
+    con_fg(vs.text_fg);
+    con_bg(vs.text_bg);
+    vs.end_scroll = 1;
+}
+
+// In a text file BEL, LF and CR would ring or move the cursor: they are drawn as blanks.
+void blank_controls(char* line) {
+    for (; *line; ++line)
+        if (*line == 0x07 || *line == 0x0A || *line == 0x0D) *line = ' ';
+}
+
+// Expands tabs to stops every 8 positions into show_buf, at most 298 characters.
+// Returns the length of the expanded line.
+size_t expand_tabs(const char* line) {
+    char* out = vs.show_buf.data();
+    size_t p = 0;
+    for (; *line; ++line) {
+        if (*line == '\t') {
+            size_t stop = p - p % 8 + 8;
+            for (; p < stop; ++p)
+                if (p < expanded_max) out[p] = ' ';
+        } else {
+            if (p >= expanded_max) break;
+            out[p++] = *line;
+        }
+    }
+    if (p > expanded_max) p = expanded_max;
+    out[p] = 0;
+    return p;
+}
+
+// Puts the line to show into show_buf, tabs expanded unless they are shown raw.
+// Returns its length.
+size_t make_show_line() {
+    const char* line = vs.line_buf.data();
+    if (vs.tabs_raw == 0 && std::strchr(line, '\t')) return expand_tabs(line);
+    size_t len = std::strlen(line);
+    std::memcpy(vs.show_buf.data(), line, len + 1);
+    return len;
+}
+
+// Blanks row r and writes the shown line from position h on, at most 79 characters.
+void write_row(uint16_t r, size_t len, int16_t h) {
+    size_t from = static_cast<size_t>(h);
+    if (len > from + columns_shown) len = from + columns_shown;
+    con_goto(1, r);
+    con_clear_eol();
+    if (len < from) return;
+    con_goto(1, r);
+    con_write_n(vs.show_buf.data() + from, len - from);
+}
+
+// Reads, records and draws the display line after line `start` on row r.
+void draw_row(uint16_t r, int16_t width, int16_t h, uint16_t& start) {
+    next_line(width);
+    if (dos_eof(vs.view_fp)) note_end_of_file(start);
+    if (vs.file_kind == 0) blank_controls(vs.line_buf.data());
+    ++start;
+    record_line(start);
+    write_row(r, make_show_line(), h);
+}
+
+} // namespace
+
+uint16_t draw_page(int16_t /*rows*/, int16_t h, uint16_t start, uint16_t ruler_row) {
+    if (start > 65000) start = 1; // a top computed below zero
+    int16_t width = 250;
+    if (vs.wrap_on == 1) {
+        width = 80;
+        h = 0;
+    }
+    if (h > width + 80 || h < 0) h = 0;
+    if (start > 1) dos_seek(vs.view_fp, vs.line_index[start]);
+    for (uint16_t r = 1; r <= page_rows; ++r) draw_row(r, width, h, start);
+    vs.top_line = start - 20;
+    draw_status(vs.top_line, h, "");
+    con_fg(vs.text_fg);
+    con_bg(vs.text_bg);
+    if (vs.ruler_on == 1) draw_ruler(h, ruler_row);
+    return start;
+}
+
+uint16_t draw_page_after(int32_t s, int16_t h) {
+    if (s < 0) s = 0;
+    if (s > 65535) s = 65535; // past the last entry of the index
+    // draw_page itself seeks to entry s for s above 1: one seek per page is enough.
+    if (s <= 1) dos_seek(vs.view_fp, vs.line_index[s]);
+    return draw_page(page_rows, h, static_cast<uint16_t>(s), vs.ruler_row);
+}
+
+void show_alert(int16_t column, const char* text) {
+    con_goto(1, 1);
+    con_fg(0);
+    con_bg(12);
+    con_clear_eol();
+    con_beep();
+    con_goto(column, 1);
+    con_write(text);
+}

@@ -1,0 +1,93 @@
+// The status area: the key help and the file name, the counters, the file date and the
+// message field, the title rule and the blank bottom row.
+#include <cstring>
+
+#include "console/console.h"
+#include "display/display.h"
+#include "frame/state.h"
+
+namespace {
+
+constexpr const char* title = " Orvo by Kirrowenna ";
+constexpr size_t name_max = 14; // "[" name "]" from column 65 ends by column 80
+
+// Row 25 blank on black, row 24 the double rule with the title centred on it, in the
+// foreground current on entry.
+void draw_title_rows() {
+    con_window(1, 1, 80, 25);
+    con_bg(0);
+    con_goto(1, 25);
+    con_clear_eol();
+    con_bg(vs.text_bg);
+    con_goto(1, 24);
+    char rule[81];
+    std::memset(rule, 0xCD, 80);
+    con_write_n(rule, 80);
+    con_goto(40 - static_cast<int>(std::strlen(title)) / 2, 24);
+    con_write(title);
+}
+
+// Cuts show_name to the bare name, at most its last 14 characters, upper case. Once cut,
+// it holds no '/' and is no longer than 14, so later calls leave it alone.
+void cut_show_name() {
+    std::string& name = vs.show_name;
+    size_t slash = name.rfind('/');
+    if (slash == std::string::npos && name.size() <= name_max) return;
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.size() > name_max) name.erase(0, name.size() - name_max);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// Row 22: the key help, then the file name in brackets from column 65.
+void draw_keys_row() {
+    con_goto(1, 1);
+    con_write(keys_text);
+    cut_show_name();
+    con_goto(65, 1);
+    con_print("[%s]", vs.show_name.c_str());
+    // A 14-character name ends in column 80: nothing is left to clear, and the cursor
+    // has already moved on to row 23, whose message field must stay.
+    int after = 67 + static_cast<int>(vs.show_name.size());
+    if (after <= 80) {
+        con_goto(after, 1);
+        con_clear_eol();
+    }
+}
+
+// Row 23: T, H, L and the date, each written over the tail of the one before, then the
+// message when it has two characters or more.
+void draw_counters_row(uint16_t top, int16_t h, const char* message) {
+    con_goto(1, 2);
+    con_print("%17s", "");
+    con_goto(1, 2);
+    con_print("     T %u     ", top);
+    con_goto(13, 2);
+    con_print(" H %d      ", h);
+    con_goto(22, 2);
+    if (vs.last_line != 0)
+        con_print("L %u         ", vs.last_line);
+    else
+        con_print("%13s", "");
+    con_goto(34, 2);
+    con_write(vs.date_text.c_str());
+    if (std::strlen(message) >= 2) {
+        con_goto(65, 2);
+        con_write(message);
+        con_clear_eol();
+    }
+}
+
+} // namespace
+
+int draw_status(uint16_t top, int16_t h, const char* message) {
+    draw_title_rows();
+    con_window(1, 22, 80, 25);
+    con_bg(vs.keys_bg);
+    con_fg(vs.keys_fg);
+    draw_keys_row();
+    draw_counters_row(top, h, message);
+    con_bg(0);
+    con_window(1, 1, 80, 21);
+    return 0;
+}
