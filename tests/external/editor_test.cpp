@@ -1,0 +1,166 @@
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "external/stand_ins.h"
+
+namespace {
+
+using editor_test = external_test;
+
+// Keys that move a page of 300 numbered lines to a given bottom line.
+std::vector<script_key> to_bottom(int bottom) {
+    std::vector<script_key> keys;
+    for (int b = 21; b + 21 <= bottom; b += 21) keys.push_back({key_pgdn});
+    for (int b = 21 + (bottom - 21) / 21 * 21; b < bottom; ++b) keys.push_back({key_down});
+    return keys;
+}
+
+// The keys of a whole hand-off: Alt-E, then any key for the pause after the editor.
+std::vector<script_key> edit_at(int bottom) {
+    auto keys = to_bottom(bottom);
+    keys.push_back({key_alt_e});
+    keys.push_back({key_enter});
+    return keys;
+}
+
+struct line_case {
+    int bottom_before;
+    const char* line_arg; // what the editor is told
+    uint16_t top_after;
+};
+
+class editor_lines : public editor_test, public ::testing::WithParamInterface<line_case> {};
+
+TEST_P(editor_lines, start_at_the_top_line_and_come_back_one_line_further) {
+    std::string path = dir.file("f.txt", numbered_lines(300));
+    stand_in_editor();
+    ASSERT_EQ(run_orvo({path}, edit_at(GetParam().bottom_before)), status_script_end);
+    EXPECT_EQ(args_of("q"), (std::vector<std::string>{path, GetParam().line_arg}));
+    uint16_t top = GetParam().top_after;
+    EXPECT_EQ(vs.top_line, top);
+    EXPECT_EQ(vs.bottom_line, top + 20);
+    EXPECT_EQ(screen_line(1), "line " + std::to_string(top));
+    EXPECT_NE(screen_row(23).find("T " + std::to_string(top) + " "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(bottom_lines, editor_lines,
+                         ::testing::Values(line_case{21, "-N1", 2}, line_case{40, "-N1", 2},
+                                           line_case{41, "-N21", 22},
+                                           line_case{120, "-N100", 101}));
+
+TEST_F(editor_test, the_path_reaches_the_editor_as_given_and_the_edit_is_shown) {
+    mkdir((dir.path + "/Sub").c_str(), 0755);
+    dir.file("Sub/Notes.txt", numbered_lines(60));
+    stand_in_editor("printf 'edited 1\\nedited 2\\nedited 3\\n' > \"$1\"");
+    ASSERT_EQ(run_orvo({"Sub/Notes.txt"}, edit_at(21)), status_script_end);
+    EXPECT_EQ(args_of("q"), (std::vector<std::string>{"Sub/Notes.txt", "-N1"}));
+    EXPECT_EQ(read("q.cwd"), home + "\n");
+    EXPECT_EQ(screen_line(1), "edited 2");
+    EXPECT_EQ(screen_line(2), "edited 3");
+    EXPECT_EQ(vs.last_line, 60); // kept from before the edit
+}
+
+TEST_F(editor_test, shell_characters_in_the_name_reach_the_editor_unchanged_and_run_nothing) {
+    std::string name = "a;touch ran1 $(touch ran2) `touch ran3` 'q\" b\nc|touch ran4&.txt";
+    std::string path = dir.file(name, numbered_lines(30));
+    stand_in_editor();
+    ASSERT_EQ(run_orvo({path}, edit_at(21)), status_script_end);
+    EXPECT_EQ(args_of("q"), (std::vector<std::string>{path, "-N1"}));
+    for (const char* ran : {"ran1", "ran2", "ran3", "ran4"}) EXPECT_FALSE(read(ran)) << ran;
+    EXPECT_EQ(screen_line(1), "line 2");
+}
+
+TEST_F(editor_test, the_pause_prompt_waits_with_the_file_closed) {
+    std::string path = dir.file("f.txt", numbered_lines(60));
+    stand_in_editor();
+    ASSERT_EQ(run_orvo({path}, {{key_alt_e}}), status_script_end);
+    ASSERT_TRUE(args_of("q"));
+    EXPECT_EQ(screen_line(1), "");
+    EXPECT_EQ(screen_line(2), "Press any key to continue . . .");
+    EXPECT_EQ(screen_attr(1, 2), 0x07);
+    EXPECT_EQ(con.cursor_shape, 2);
+    EXPECT_EQ(vs.view_fp, nullptr);
+}
+
+TEST_F(editor_test, the_editor_runs_with_the_terminal_handed_over_on_a_cleared_screen) {
+    std::string path = dir.file("f.txt", numbered_lines(60));
+    stand_in_editor();
+    bool ran_before_suspend = true, ran_before_resume = false, cleared = false;
+    watch.on_suspend = [&] {
+        ran_before_suspend = args_of("q").has_value();
+        cleared = screen_line(1).empty() && screen_line(22).empty() && con.cursor_shape == 2;
+    };
+    watch.on_resume = [&] { ran_before_resume = args_of("q").has_value(); };
+    ASSERT_EQ(run_watched({path}, {key_alt_e, key_enter}), status_script_end);
+    EXPECT_FALSE(ran_before_suspend);
+    EXPECT_TRUE(ran_before_resume);
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(watch.suspends, 1);
+    EXPECT_EQ(watch.resumes, 1);
+    EXPECT_EQ(screen_line(1), "line 2");
+    EXPECT_EQ(con.cursor_shape, 0);
+}
+
+// Alt-E that does nothing leaves every cell as it was and the next key works as usual.
+class editor_does_nothing : public editor_test {
+  protected:
+    void expect_nothing_done(const std::string& path) {
+        ASSERT_EQ(run_orvo({path}, {}), status_script_end);
+        std::vector<con_cell> before(&con.cells[0][0], &con.cells[0][0] + con_rows * con_cols);
+        reset_all();
+        ASSERT_EQ(run_orvo({path}, {{key_alt_e}}), status_script_end);
+        std::vector<con_cell> after(&con.cells[0][0], &con.cells[0][0] + con_rows * con_cols);
+        EXPECT_TRUE(before == after);
+        EXPECT_FALSE(args_of("q"));
+        EXPECT_EQ(vs.bottom_line, 21);
+        EXPECT_EQ(con.bells_total, 0);
+        reset_all();
+        ASSERT_EQ(run_orvo({path}, {{key_alt_e}, {key_pgdn}}), status_script_end);
+        EXPECT_EQ(vs.top_line, 22);
+    }
+};
+
+TEST_F(editor_does_nothing, for_a_binary_file) {
+    stand_in_editor();
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i % 7 == 0 ? '\r' : 0xE0 + i % 32);
+    expect_nothing_done(dir.file("f.bin", bytes));
+}
+
+TEST_F(editor_does_nothing, without_q_on_path_even_with_one_in_the_current_directory) {
+    script(dir.path + "/Q", "q", "");
+    mkdir((dir.path + "/empty").c_str(), 0755);
+    setenv("PATH", (":.:empty::" + dir.path + "/empty:/usr/bin:/bin").c_str(), 1);
+    expect_nothing_done(dir.file("f.txt", numbered_lines(60)));
+}
+
+TEST_F(editor_does_nothing, when_q_is_not_an_executable_file) {
+    mkdir((bin + "/Q").c_str(), 0755); // a directory named Q
+    std::string other = dir.path + "/other";
+    mkdir(other.c_str(), 0755);
+    script(other + "/Q", "q", "");
+    chmod((other + "/Q").c_str(), 0644); // a Q that cannot be run
+    setenv("PATH", (bin + ":" + other + ":/usr/bin:/bin").c_str(), 1);
+    expect_nothing_done(dir.file("f.txt", numbered_lines(60)));
+}
+
+TEST_F(editor_test, a_file_deleted_by_the_editor_is_reported_and_the_next_file_follows) {
+    dir.file("a.txt", numbered_lines(60));
+    dir.file("b.txt", "b line 1\r\n");
+    stand_in_editor("rm \"$1\"");
+    ASSERT_EQ(run_orvo({"*.txt"}, {{key_alt_e}, {key_enter}}), status_script_end);
+    EXPECT_EQ(screen_text(33, 12, 17), "Can't read A.TXT ");
+    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_EQ(vs.file_kind, 3);
+
+    reset_all();
+    dir.file("a.txt", numbered_lines(60));
+    ASSERT_EQ(run_orvo({"*.txt"}, {{key_alt_e}, {key_enter}, {key_enter}}), status_script_end);
+    EXPECT_EQ(vs.full_path, "b.txt");
+    EXPECT_EQ(screen_line(1), "b line 1");
+}
+
+} // namespace
