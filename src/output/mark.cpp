@@ -1,0 +1,281 @@
+// Mark mode: a run of lines beginning with the top line of the page is shown in black on
+// light grey, grown with Down, PgDn and Ctrl-End and shortened with Up, then written to
+// the destination chosen at the output prompt, or given up with U.
+#include "output/output.h"
+
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "display/display.h"
+#include "frame/dos.h"
+#include "frame/state.h"
+#include "output/output_stream.h"
+
+namespace {
+
+constexpr uint16_t key_unmark_upper = 0x1655; // U
+constexpr uint16_t key_unmark_lower = 0x1675; // u
+constexpr uint16_t key_mark_upper = 0x324D;   // M
+constexpr uint16_t key_mark_lower = 0x326D;   // m
+
+// Rows of the viewing area; the row after the last one is the first of the next page.
+constexpr uint16_t page_rows = 21;
+
+// The run of marked lines while mark mode lasts. last == mark_start + count.
+struct mark_run {
+    uint16_t count = 1; // marked lines, at least 1
+    uint16_t row = 1;   // viewing-area row of the last marked line
+    uint16_t last = 0;  // number of the last marked line
+};
+
+void marked_colours() {
+    con_fg(0);
+    con_bg(7);
+}
+
+void normal_colours() {
+    con_fg(vs.text_fg);
+    con_bg(vs.text_bg);
+}
+
+// Sets the stream to where display line n + 1 begins.
+void seek_entry(uint16_t n) {
+    dos_seek(vs.view_fp, vs.line_index[n]);
+}
+
+bool at_end() {
+    return dos_eof(vs.view_fp);
+}
+
+// The part of line_buf shown on a marked row: its first 79 characters when it is longer
+// than 80, ending before its first CR or LF. A BEL shows as a blank, as on the page,
+// instead of sounding like the beep that means the end of the file.
+std::string shown_text() {
+    std::string s(vs.line_buf.data());
+    if (s.size() > 80) s.resize(79);
+    s.resize(std::min(s.size(), s.find_first_of("\r\n")));
+    for (char& c : s)
+        if (c == '\a') c = ' ';
+    return s;
+}
+
+// Writes the line just read on `row` in the colours in force. The whole screen is the
+// window meanwhile, so that a line of 80 characters on row 21 does not scroll the page.
+void show_line(uint16_t row) {
+    std::string s = shown_text();
+    con_window(1, 1, 80, 25);
+    con_goto(1, row);
+    con_clear_eol();
+    con_write_n(s.data(), s.size());
+    con_window(1, 1, 80, page_rows);
+}
+
+// Shows the 21 lines after line `start` in the marked colours: a whole page of the run.
+void show_marked_page(uint16_t start) {
+    marked_colours();
+    draw_page_after(start, 0);
+    marked_colours();
+}
+
+// The last marked line was on the bottom row: the next page is drawn unmarked, and the
+// stream set back to the line that the step marks.
+void turn_page(const mark_run& m) {
+    normal_colours();
+    draw_page_after(m.last, 0);
+    seek_entry(m.last);
+    marked_colours();
+}
+
+// The first half of a marking step: counts the line, moves to its row (turning the page
+// after the bottom row) and reads it. Returns whether the page was turned.
+bool read_next(mark_run& m) {
+    ++m.count;
+    m.row = m.row == page_rows ? 1 : m.row + 1;
+    bool turned = m.row == 1;
+    if (turned) turn_page(m);
+    next_line(vs.read_width);
+    return turned;
+}
+
+// The second half: records the line read and shows it marked on its row.
+void show_next(mark_run& m) {
+    ++m.last;
+    record_line(m.last);
+    show_line(m.row);
+}
+
+void mark_one(mark_run& m) {
+    read_next(m);
+    show_next(m);
+}
+
+// Down: one more line, even the empty one that a final line end leaves.
+void mark_down(mark_run& m) {
+    if (at_end()) return con_beep();
+    mark_one(m);
+}
+
+// PgDn: up to 21 more lines, with one beep at the end of the file.
+void mark_page(mark_run& m) {
+    for (int i = 0; i < page_rows; ++i) {
+        if (at_end()) return con_beep();
+        mark_one(m);
+    }
+}
+
+// Ctrl-End met the end of the file at once, so the read gave no line: it is taken back.
+// When that step had turned the page, the page of the run comes back, with its last
+// line on row 21, so that the screen shows what is marked and Up acts on that line; the
+// stream is left at the end of the file as it was.
+void take_back(mark_run& m, bool turned) {
+    --m.count;
+    --m.row;
+    if (!turned) return;
+    m.row = page_rows;
+    show_marked_page(static_cast<uint16_t>(m.last - page_rows));
+    next_line(vs.read_width);
+}
+
+// Ctrl-End: marks on until the end of the file, or until a key is waiting. A last line
+// without a line end is marked too; it belongs to the file as much as the others.
+void mark_to_end(mark_run& m) {
+    if (at_end()) return;
+    while (!key_waiting()) {
+        bool turned = read_next(m);
+        if (!at_end()) {
+            show_next(m);
+            continue;
+        }
+        con_beep();
+        if (vs.line_buf[0] != '\0')
+            show_next(m);
+        else
+            take_back(m, turned);
+        return;
+    }
+}
+
+// Up: releases the last marked line, never leaving fewer than 4 marked. A line on row 1
+// steps back to the previous page of the run, which is all marked.
+void release_line(mark_run& m) {
+    if (m.count < 5) return marked_colours();
+    if (m.row <= 1) {
+        show_marked_page(static_cast<uint16_t>(m.last - 22));
+        m.row = page_rows;
+    } else {
+        normal_colours();
+        seek_entry(static_cast<uint16_t>(m.last - 1));
+        next_line(vs.read_width);
+        show_line(m.row);
+        --m.row;
+        marked_colours();
+    }
+    seek_entry(static_cast<uint16_t>(m.last - 1));
+    --m.last;
+    --m.count;
+}
+
+// Writes the line just read, which began at offset begin: every CR becomes a blank, and
+// a binary file's line is followed by a line end. A text line goes out with every byte
+// read, so that a NUL byte inside it does not cut it short.
+void write_line(int64_t begin) {
+    char* line = vs.line_buf.data();
+    size_t n = std::strlen(line);
+    if (vs.file_kind == 0) {
+        size_t read = static_cast<size_t>(dos_tell(vs.view_fp) - begin);
+        if (read > n && read < vs.line_buf.size() && line[read] == '\0') n = read;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (line[i] == '\r') line[i] = ' ';
+    dos_write(vs.out_fp, line, n);
+    if (vs.file_kind == 1) dos_write(vs.out_fp, "\n", 1);
+}
+
+// Writes the marked lines, read again from the first, whole as in the file, to the open
+// output, and closes it.
+void write_run(const mark_run& m) {
+    con_cursor(0);
+    con_window(1, 1, 80, page_rows);
+    normal_colours();
+    seek_entry(vs.mark_start);
+    for (uint16_t k = 1; k <= m.count && !at_end(); ++k) {
+        int64_t begin = dos_tell(vs.view_fp);
+        next_line(vs.read_width);
+        record_line(static_cast<uint16_t>(vs.mark_start + k));
+        write_line(begin);
+    }
+    close_output();
+}
+
+// M: asks where the run goes and writes it there. Returns the bottom line of the page
+// shown afterwards: the page after the run, or the page marking began on for N)othing.
+uint16_t end_marking(const mark_run& m, uint16_t bottom) {
+    int outcome = choose_mark_output();
+    if (outcome == output_nothing) return bottom;
+    if (outcome != output_failed) write_run(m);
+    return unmark_section(m.last);
+}
+
+// Marks the top line of the page. False, with a beep, when it is at the end of the file.
+bool mark_top_line(uint16_t bottom, mark_run& m) {
+    vs.mark_start = static_cast<uint16_t>(bottom - page_rows);
+    seek_entry(vs.mark_start);
+    con_window(1, 1, 80, page_rows);
+    marked_colours();
+    next_line(vs.read_width);
+    if (at_end()) {
+        con_beep();
+        normal_colours();
+        return false;
+    }
+    m.last = static_cast<uint16_t>(vs.mark_start + 1);
+    record_line(m.last);
+    show_line(1);
+    return true;
+}
+
+} // namespace
+
+uint16_t mark_section(uint16_t bottom) {
+    if (vs.wrap_on != 0) return bottom;
+    mark_run m;
+    if (!mark_top_line(bottom, m)) return bottom;
+    for (;;) {
+        switch (key_read()) {
+        case key_up:
+            release_line(m);
+            break;
+        case key_down:
+            mark_down(m);
+            break;
+        case key_pgdn:
+            mark_page(m);
+            break;
+        case key_ctrl_end:
+            mark_to_end(m);
+            break;
+        case key_unmark_upper:
+        case key_unmark_lower:
+            draw_status(vs.top_line, vs.h_offset, "           ");
+            normal_colours();
+            return unmark_section(vs.mark_start);
+        case key_mark_upper:
+        case key_mark_lower:
+            return end_marking(m, bottom);
+        default:
+            break;
+        }
+    }
+}
+
+uint16_t unmark_section(uint16_t first) {
+    normal_colours();
+    con_window(1, 1, 80, 25);
+    vs.bottom_line = draw_page_after(first, 0);
+    vs.top_line = static_cast<uint16_t>(vs.bottom_line - 20);
+    draw_status(vs.top_line, 0, "  ");
+    normal_colours();
+    return vs.bottom_line;
+}

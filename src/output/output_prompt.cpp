@@ -1,0 +1,141 @@
+// Where marked lines go: the F)ile, P)rinter, S)ame File or N)othing prompt on the status
+// rows, the file name field, and opening the chosen destination as vs.out_fp.
+#include "output/output.h"
+
+#include "console/console.h"
+#include "display/display.h"
+#include "frame/dos.h"
+#include "frame/state.h"
+#include "output/output_stream.h"
+
+namespace {
+
+// Any outcome but output_failed and output_nothing: vs.out_fp is open.
+constexpr int output_open = 1;
+
+// S)ame File before any F)ile: the prompt is asked again.
+constexpr int ask_again = 0;
+
+void text_colours() {
+    con_fg(vs.text_fg);
+    con_bg(vs.text_bg);
+}
+
+void clear_row(int row) {
+    con_goto(1, row);
+    con_clear_eol();
+}
+
+void write_at(int column, int row, const char* text) {
+    con_goto(column, row);
+    con_write(text);
+}
+
+// Leaves the prompt: the cursor hidden, the whole screen as window, the text colours.
+int leave_prompt(int outcome) {
+    con_cursor(0);
+    con_window(1, 1, 80, 25);
+    text_colours();
+    return outcome;
+}
+
+// The destination named `name` could not be opened: says so and waits for a key, in the
+// colours in force. Returns output_failed.
+int failed_open(const char* name) {
+    clear_row(23);
+    clear_row(24);
+    con_goto(25, 23);
+    con_print("can't open %s Press any key", name);
+    key_read();
+    clear_row(23);
+    return leave_prompt(output_failed);
+}
+
+// Opens name as the output: the outcome open, or the failed open with its message.
+int open_or_fail(const char* name) {
+    if (!open_output(name)) return failed_open(name);
+    return leave_prompt(output_open);
+}
+
+// Reads characters until one upper-cases to F, P, S or N, and returns it.
+char read_choice() {
+    for (;;) {
+        con_goto(63, 22);
+        char c = static_cast<char>(key_char());
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c == 'F' || c == 'P' || c == 'S' || c == 'N') return c;
+    }
+}
+
+int choose_printer() {
+    con_goto(10, 24);
+    return open_or_fail("lpt1");
+}
+
+// Asks for the file name, starting from the one typed the time before, and opens it.
+int choose_file() {
+    clear_row(22);
+    write_at(31, 22, "enter the filename");
+    con_bg(vs.plain_color);
+    con_cursor(2);
+    con_goto(26, 23);
+    input_field(7, 14, 26, 23, 28, vs.out_name);
+    vs.out_path = vs.out_name;
+    con_cursor(0);
+    return open_or_fail(vs.out_path);
+}
+
+// S)ame File before any F)ile: says a name is needed and waits for a key.
+int no_file_yet() {
+    con_cursor(0);
+    for (int row = 22; row <= 24; ++row) clear_row(row);
+    write_at(17, 23, "You must Enter a File Name First. Press any key");
+    key_read();
+    clear_row(23);
+    return ask_again;
+}
+
+// Shows the file used last, waits for a key and opens it again.
+int choose_same_file() {
+    if (!vs.out_path) return no_file_yet();
+    con_cursor(0);
+    write_at(16, 23, "Using File ");
+    con_bg(vs.plain_color);
+    write_at(28, 23, "                           ");
+    write_at(28, 23, vs.out_path);
+    con_bg(0);
+    write_at(57, 23, "Press any Key");
+    key_read();
+    return open_or_fail(vs.out_path);
+}
+
+// N)othing: the page on which marking began comes back, unmarked.
+int choose_nothing() {
+    leave_prompt(output_nothing);
+    unmark_section(vs.mark_start);
+    return output_nothing;
+}
+
+} // namespace
+
+int choose_mark_output() {
+    con_window(1, 1, 80, 25);
+    con_fg(vs.text_fg);
+    con_bg(0);
+    for (int row = 22; row <= 25; ++row) clear_row(row);
+    con_cursor(2);
+    for (;;) {
+        con_cursor(2);
+        write_at(22, 22, "F)ile, P)rinter, S)ame File or N)othing");
+        switch (read_choice()) {
+        case 'P':
+            return choose_printer();
+        case 'F':
+            return choose_file();
+        case 'N':
+            return choose_nothing();
+        default:
+            if (int outcome = choose_same_file(); outcome != ask_again) return outcome;
+        }
+    }
+}
