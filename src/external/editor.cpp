@@ -54,7 +54,9 @@ uint16_t run_editor(uint16_t bottom) {
     draw_status(vs.top_line, 0, "");
     draw_status(vs.top_line, vs.h_offset, "(*Reading*)");
     text_colours();
-    if (read_forward_to(count, line)) return show_page_after(line);
-    clear_reading();
-    return count;
+    if (!read_forward_to(count, line)) {
+        clear_reading();
+        return count;
+    }
+    return show_page_after(line);
 }

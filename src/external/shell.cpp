@@ -39,13 +39,15 @@ uint16_t shell_to_dos() {
     let_go_of_file();
     show_shell_screen();
     run_command("");
-    // The shell cannot change the viewer's directory, but anything the viewer did in
-    // between could; going back is a plain chdir, never a command text.
+    // Going back by chdir to the saved directory builds no command text from its name.
     dos_change_dir(saved_dir);
     if (!take_file_again()) return 0;
     draw_status(vs.top_line, vs.h_offset, "(*Reading*)");
     text_colours();
-    if (read_forward_to(vs.bottom_line, back)) return vs.bottom_line = show_page_after(back);
-    clear_reading();
-    return 0;
+    if (!read_forward_to(vs.bottom_line, back)) {
+        clear_reading();
+        return 0;
+    }
+    vs.bottom_line = show_page_after(back);
+    return vs.bottom_line;
 }
