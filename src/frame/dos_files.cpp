@@ -1,0 +1,215 @@
+// The viewed file as a buffered read stream, the directory search with a DOS pattern,
+// a file's time stamp and the end of the program.
+//
+// The stream keeps one block of the file in memory. A seek that lands inside that block
+// only moves the read position, so the readers' habit of seeking back a byte or a line
+// costs no system call. Every refill is one pread() at the read position.
+#include "frame/dos.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/console.h"
+
+struct dos_stream {
+    int fd = -1;
+    std::vector<char> block; // bytes of the file from block_start on
+    int64_t block_start = 0; // file offset of block[0]
+    size_t block_len = 0;    // bytes of block holding file data
+    size_t at = 0;           // read position inside block; may equal block_len
+    bool eof = false;        // a read has met the end of the file since the last seek
+};
+
+namespace {
+
+constexpr size_t block_size = 64 * 1024;
+
+// Refills the block from the current read position. False when nothing more can be read:
+// the end of the file, or a read error, which counts as the end.
+bool refill(dos_stream* s) {
+    int64_t pos = s->block_start + static_cast<int64_t>(s->at);
+    ssize_t got;
+    do {
+        got = pread(s->fd, s->block.data(), s->block.size(), pos);
+    } while (got < 0 && errno == EINTR);
+    s->block_start = pos;
+    s->at = 0;
+    s->block_len = got > 0 ? static_cast<size_t>(got) : 0;
+    return s->block_len > 0;
+}
+
+// Makes at least one byte available at the read position; sets the end-of-file flag and
+// answers false when there is none.
+bool fill(dos_stream* s) {
+    if (s->eof) return false;
+    if (s->at < s->block_len || refill(s)) return true;
+    s->eof = true;
+    return false;
+}
+
+// Opens path for reading without blocking on a FIFO or a device; -1 unless it is a
+// regular file.
+int open_regular(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+dos_stream* dos_open_shared(const char* path) {
+    int fd = open_regular(path);
+    if (fd < 0) return nullptr;
+    auto* s = new dos_stream;
+    s->fd = fd;
+    s->block.resize(block_size);
+    return s;
+}
+
+void dos_close(dos_stream* s) {
+    if (!s) return;
+    close(s->fd);
+    delete s;
+}
+
+void dos_seek(dos_stream* s, int64_t offset) {
+    if (offset < 0) return; // no such position: the stream stays where it is
+    s->eof = false;
+    if (offset >= s->block_start && offset <= s->block_start + int64_t(s->block_len)) {
+        s->at = static_cast<size_t>(offset - s->block_start);
+        return;
+    }
+    s->block_start = offset;
+    s->block_len = 0;
+    s->at = 0;
+}
+
+void dos_seek_end(dos_stream* s) {
+    struct stat st;
+    int64_t size = fstat(s->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    dos_seek(s, size);
+}
+
+int64_t dos_tell(dos_stream* s) {
+    return s->block_start + static_cast<int64_t>(s->at);
+}
+
+int dos_gets(char* buf, int n, dos_stream* s) {
+    if (n <= 0) return 0;
+    int stored = 0;
+    // Stops after n - 1 bytes without looking further, so a line that fills the buffer
+    // exactly at the end of the file leaves the end-of-file flag clear.
+    while (stored < n - 1 && fill(s)) {
+        const char* from = s->block.data() + s->at;
+        size_t room = std::min(s->block_len - s->at, size_t(n - 1 - stored));
+        const void* lf = std::memchr(from, '\n', room);
+        size_t take = lf ? static_cast<const char*>(lf) - from + 1 : room;
+        std::memcpy(buf + stored, from, take);
+        s->at += take;
+        stored += static_cast<int>(take);
+        if (lf) break;
+    }
+    buf[stored] = 0;
+    return stored;
+}
+
+int dos_getc(dos_stream* s) {
+    if (!fill(s)) return -1;
+    return static_cast<unsigned char>(s->block[s->at++]);
+}
+
+bool dos_eof(dos_stream* s) {
+    return s->eof;
+}
+
+// --- Time stamps ---------------------------------------------------------------------
+
+bool dos_file_time(const char* path, std::tm& out) {
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    time_t t = st.st_mtime;
+    return localtime_r(&t, &out) != nullptr;
+}
+
+// --- Directory search ----------------------------------------------------------------
+
+namespace {
+
+char fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether name matches the DOS pattern, letter case aside. '*' takes any run of
+// characters; '?' takes one character, or none at the end of the name or before a dot;
+// a '.' may also match the end of the name, so "*.*" and "NAME.*" take names without one.
+// Worked by a table of pattern suffix i against name suffix j, so no pattern costs more
+// than its length times the name's.
+bool dos_match(const std::string& pattern, const std::string& name) {
+    const size_t np = pattern.size(), nn = name.size();
+    std::vector<char> m((np + 1) * (nn + 1), 0);
+    auto at = [&](size_t i, size_t j) -> char& { return m[i * (nn + 1) + j]; };
+    at(np, nn) = 1;
+    for (size_t i = np; i-- > 0;) {
+        for (size_t j = nn + 1; j-- > 0;) {
+            char p = pattern[i];
+            bool end = j == nn;
+            char c = end ? 0 : name[j];
+            bool r;
+            if (p == '*')
+                r = at(i + 1, j) || (!end && at(i, j + 1));
+            else if (p == '?')
+                r = (!end && at(i + 1, j + 1)) || ((end || c == '.') && at(i + 1, j));
+            else if (p == '.')
+                r = (c == '.' && at(i + 1, j + 1)) || (end && at(i + 1, j));
+            else
+                r = !end && fold(p) == fold(c) && at(i + 1, j + 1);
+            at(i, j) = r;
+        }
+    }
+    return at(0, 0);
+}
+
+bool is_regular(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+std::vector<std::string> dos_find_files(const char* pattern) {
+    std::string all = pattern;
+    size_t slash = all.rfind('/');
+    std::string prefix = slash == std::string::npos ? "" : all.substr(0, slash + 1);
+    std::string name_part = all.substr(prefix.size());
+    std::vector<std::string> found;
+    DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
+    if (!dir) return found;
+    while (const dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name[0] == '.' || !dos_match(name_part, name)) continue;
+        if (is_regular(prefix + name)) found.push_back(prefix + name);
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// --- Ending the program --------------------------------------------------------------
+
+void dos_exit(int status) {
+    std::fflush(stdout);
+    throw program_end{status};
+}
