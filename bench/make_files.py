@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Builds the benchmark's test files in bench/data/ (or the folder given with --out).
+
+  varied.txt   65000 lines of varied length (8 to 180 characters) with CR LF ends, about
+               6 MB. Every line starts with its own number, six digits and a blank, so the
+               harness can tell from the screen which lines are shown. Only the last line
+               holds the search text MARKER.
+  equal70.txt  65000 lines of exactly 70 characters with LF ends (the number and random
+               letters), for the byte counts.
+  big1g.txt    1 GiB of lines like those of varied.txt (its first 64999 lines, repeated).
+  oneline.txt  one line of 100 MiB, ended by CR LF.
+
+The files are made from a fixed seed, so every run and every machine gets the same bytes.
+A file that already holds the right bytes is left alone.
+"""
+
+import argparse
+import os
+import random
+import sys
+
+LINES = 65000
+MARKER = "ZQXJ_END_MARK"
+WORDS = (
+    "alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike "
+    "november oscar papa quebec romeo sierra tango uniform victor whiskey xray yankee "
+    "the of and to in is it that for on was with as be at by this had not are but from "
+    "or have an they which one you were her all she there would their we him been has "
+    "when who will more no if out so said what up its about into than them can only "
+    "other new some could time these two may then do first any my now such like our over"
+).split()
+
+
+def varied_lines():
+    """Returns the lines of varied.txt, without their line ends."""
+    rng = random.Random(1999)
+    lines = []
+    for n in range(1, LINES):
+        length = rng.randint(8, 180)
+        text = f"{n:06d} "
+        while len(text) < length:
+            text += rng.choice(WORDS) + " "
+        lines.append(text[:length].rstrip(" ") or text[:length])
+    lines.append(f"{LINES:06d} the last line holds {MARKER} and nothing after it")
+    return lines
+
+
+def equal_lines():
+    """Returns the lines of equal70.txt: each exactly 70 characters, its number and 63
+    random letters, so that no two rows have cells in common that a program could skip."""
+    rng = random.Random(70)
+    letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    return [f"{n:06d} " + "".join(rng.choice(letters) for _ in range(63)) for n in range(1, LINES + 1)]
+
+
+def write_if_needed(path, size, produce, head):
+    """Writes path through produce(f) unless it already exists with the given size and
+    beginning with the bytes head."""
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        with open(path, "rb") as f:
+            if f.read(len(head)) == head:
+                return False
+    tmp = path + ".part"
+    with open(tmp, "wb") as f:
+        produce(f)
+    os.replace(tmp, path)
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--out", default=os.path.join(here, "data"))
+    parser.add_argument("--no-big", action="store_true", help="skip the 1 GiB and 100 MiB files")
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+
+    varied = ("\r\n".join(varied_lines()) + "\r\n").encode()
+    equal = ("\n".join(equal_lines()) + "\n").encode()
+    made = []
+    if write_if_needed(os.path.join(args.out, "varied.txt"), len(varied), lambda f: f.write(varied), varied):
+        made.append("varied.txt")
+    if write_if_needed(os.path.join(args.out, "equal70.txt"), len(equal), lambda f: f.write(equal), equal):
+        made.append("equal70.txt")
+
+    if not args.no_big:
+        gib = 1 << 30
+        # The repeated block leaves out the marker line, so the search text stays unique to varied.txt.
+        block = varied[: varied.rindex(b"\r\n", 0, len(varied) - 2) + 2]
+        count, rest = divmod(gib, len(block))
+        tail = block[:rest]
+
+        def big(f):
+            for _ in range(count):
+                f.write(block)
+            f.write(tail)
+
+        if write_if_needed(os.path.join(args.out, "big1g.txt"), gib, big, block[: 1 << 20]):
+            made.append("big1g.txt")
+
+        mib100 = 100 << 20
+        pattern = b"abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ "
+
+        def one(f):
+            head = b"000001 "
+            body_len = mib100 - len(head) - 2
+            chunk = pattern * (1 << 14)
+            f.write(head)
+            left = body_len
+            while left > 0:
+                piece = chunk[: min(left, len(chunk))]
+                f.write(piece)
+                left -= len(piece)
+            f.write(b"\r\n")
+
+        if write_if_needed(os.path.join(args.out, "oneline.txt"), mib100, one, b"000001 " + pattern):
+            made.append("oneline.txt")
+
+    for name in sorted(os.listdir(args.out)):
+        if name.endswith(".txt"):
+            size = os.path.getsize(os.path.join(args.out, name))
+            print(f"  {name:12} {size:>12,} bytes{'  (made now)' if name in made else ''}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
