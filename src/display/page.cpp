@@ -1,5 +1,6 @@
 // The page renderer: 21 display lines of the file in the viewing area, each recorded in
 // the line index as it is read, then the status area and the ruler.
+#include <algorithm>
 #include <cstring>
 
 #include "console/console.h"
@@ -28,22 +29,19 @@ void blank_controls(char* line) {
         if (*line == 0x07 || *line == 0x0A || *line == 0x0D) *line = ' ';
 }
 
-// Expands tabs to stops every 8 positions into show_buf, at most 298 characters.
-// Returns the length of the expanded line.
+// Expands tabs to stops every 8 positions into show_buf. A line that reaches position
+// 298 ends there, so it is at most 298 characters long. Returns its length.
 size_t expand_tabs(const char* line) {
     char* out = vs.show_buf.data();
     size_t p = 0;
-    for (; *line; ++line) {
-        if (*line == '\t') {
-            size_t stop = p - p % 8 + 8;
-            for (; p < stop; ++p)
-                if (p < expanded_max) out[p] = ' ';
-        } else {
-            if (p >= expanded_max) break;
+    for (; *line && p < expanded_max; ++line) {
+        if (*line != '\t') {
             out[p++] = *line;
+            continue;
         }
+        size_t stop = std::min(p - p % 8 + 8, expanded_max);
+        while (p < stop) out[p++] = ' ';
     }
-    if (p > expanded_max) p = expanded_max;
     out[p] = 0;
     return p;
 }

@@ -1,0 +1,132 @@
+// Display lines under the text rule and the byte rule, at the widths the readers use.
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "frame/dos.h"
+#include "support/harness.h"
+#include "support/open_file.h"
+
+namespace {
+
+struct expected_line {
+    std::string text; // line_buf after the call
+    bool eof;         // the stream's end-of-file flag after it
+    int64_t pos;      // the stream position after it
+};
+
+struct reader_case {
+    const char* name;
+    int16_t kind;
+    std::string content;
+    int16_t width;
+    std::vector<expected_line> lines;
+};
+
+std::string rep(int n, char c) {
+    return std::string(static_cast<size_t>(n), c);
+}
+
+const std::vector<reader_case> reader_cases = {
+    {"text CR LF, no final line end",
+     0,
+     "abc\r\ndef",
+     250,
+     {{"abc\r\n", false, 5}, {"def", true, 8}, {"", true, 8}}},
+    {"text line longer than the width",
+     0,
+     rep(300, 'x') + "\r\n",
+     250,
+     {{rep(249, 'x'), false, 249}, {rep(51, 'x') + "\r\n", false, 302}, {"", true, 302}}},
+    {"text line of 79 at width 80",
+     0,
+     rep(79, 'y') + "\n",
+     80,
+     {{rep(79, 'y'), false, 79}, {"\n", false, 80}, {"", true, 80}}},
+    {"text NUL ends the string, the line is consumed",
+     0,
+     std::string("ab\0cd\nef", 8),
+     250,
+     {{"ab", false, 6}, {"ef", true, 8}}},
+    {"binary CR LF", 1, "AB\r\nCD", 80, {{"AB\r", false, 4}, {"CD", true, 6}}},
+    {"binary CR alone", 1, "AB\rCD", 80, {{"AB\r", false, 3}, {"CD", true, 5}}},
+    {"binary LF is a blank", 1, "A\nB\r\n", 80, {{"A B\r", false, 5}, {"", true, 5}}},
+    {"binary 0x8D takes the next byte",
+     1,
+     "A\x8D\x8A"
+     "B",
+     80,
+     {{"A\x8D", false, 3}, {"B", true, 4}}},
+    {"binary run cut at the width",
+     1,
+     rep(100, 'z'),
+     80,
+     {{rep(80, 'z'), false, 80}, {rep(20, 'z'), true, 100}}},
+    {"binary CR as the last byte of the width",
+     1,
+     rep(79, 'q') + "\r\nrest",
+     80,
+     {{rep(79, 'q') + "\r", false, 80}, {" rest", true, 85}}},
+    {"binary NUL and BEL are blanks",
+     1,
+     std::string("a\0b\x07"
+                 "c",
+                 5),
+     80,
+     {{"a b c", true, 5}}},
+    {"binary file ending in CR", 1, "AB\r", 80, {{"AB\r", false, 3}, {"", true, 3}}},
+};
+
+class line_reader : public orvo_test {};
+
+TEST_F(line_reader, reads_display_lines_by_each_rule) {
+    for (const reader_case& c : reader_cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open_view(dir.file("f", c.content), c.kind));
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            SCOPED_TRACE("call " + std::to_string(i + 1));
+            next_line(c.width);
+            EXPECT_EQ(std::string(vs.line_buf.data()), c.lines[i].text);
+            EXPECT_EQ(dos_eof(vs.view_fp), c.lines[i].eof);
+            EXPECT_EQ(dos_tell(vs.view_fp), c.lines[i].pos);
+        }
+        reset_all();
+    }
+}
+
+TEST_F(line_reader, read_on_counts_lines_and_records_their_ends) {
+    ASSERT_TRUE(open_view(dir.file("f", "one\ntwo\nend"), 0));
+    uint16_t count = 0;
+    std::vector<int32_t> ends;
+    while (read_on(count)) {
+        ends.push_back(vs.file_pos);
+        if (dos_eof(vs.view_fp)) break;
+    }
+    EXPECT_EQ(count, 3); // the last line without a line end counts
+    EXPECT_EQ(ends, (std::vector<int32_t>{4, 8, 11}));
+    EXPECT_EQ(vs.line_index[1], 4);
+    EXPECT_EQ(vs.line_index[3], 11);
+    EXPECT_FALSE(read_on(count)); // at the end: no line, nothing recorded
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(vs.line_index[4], 0);
+}
+
+TEST_F(line_reader, read_on_yields_nothing_after_a_final_line_end) {
+    ASSERT_TRUE(open_view(dir.file("f", "one\n"), 0));
+    uint16_t count = 0;
+    EXPECT_TRUE(read_on(count));
+    EXPECT_FALSE(dos_eof(vs.view_fp));
+    EXPECT_FALSE(read_on(count));
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(line_reader, read_on_uses_the_read_width) {
+    ASSERT_TRUE(open_view(dir.file("f", std::string(100, 'w')), 0));
+    vs.read_width = 82;
+    uint16_t count = 0;
+    ASSERT_TRUE(read_on(count));
+    EXPECT_EQ(std::string(vs.line_buf.data()).size(), 81u);
+    EXPECT_EQ(vs.line_index[1], 81);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The status rows: their texts, columns and colours, the message field and the name.
+#include <string>
+
+#include "display/display.h"
+#include "support/harness.h"
+
+namespace {
+
+class draw_status_test : public orvo_test {
+  protected:
+    void SetUp() override {
+        orvo_test::SetUp();
+        vs.show_name = "README.TXT";
+        vs.date_text = "File Date: 01-02-2024  10:11:12";
+        con_fg(vs.text_fg);
+        con_bg(vs.text_bg);
+    }
+    std::string message() { return screen_text(65, 23, 16); }
+};
+
+TEST_F(draw_status_test, rows_and_colours) {
+    vs.last_line = 5;
+    EXPECT_EQ(draw_status(1, 0, ""), 0);
+    EXPECT_EQ(screen_text(1, 22, 64), std::string(keys_text, 64));
+    EXPECT_EQ(screen_text(65, 22, 16), "[README.TXT]    ");
+    EXPECT_EQ(screen_text(1, 23, 12), "     T 1    ");
+    EXPECT_EQ(screen_text(13, 23, 9), " H 0     ");
+    EXPECT_EQ(screen_text(22, 23, 12), "L 5         ");
+    EXPECT_EQ(screen_text(34, 23, 31), vs.date_text);
+    std::string rule = std::string(29, '\xCD') + " Orvo by Kirrowenna " + std::string(31, '\xCD');
+    EXPECT_EQ(screen_row(24), rule);
+    EXPECT_EQ(screen_row(25), std::string(80, ' '));
+    for (int col = 1; col <= 80; ++col) {
+        SCOPED_TRACE(col);
+        EXPECT_EQ(screen_attr(col, 22), 0x70);
+        EXPECT_EQ(screen_attr(col, 24), 0x1E); // the foreground of the caller, on blue
+        EXPECT_EQ(screen_attr(col, 25) >> 4, 0); // black background
+    }
+    for (int col = 1; col <= 64; ++col) EXPECT_EQ(screen_attr(col, 23), 0x70) << col;
+}
+
+TEST_F(draw_status_test, leaves_the_viewing_area_active_on_black) {
+    draw_status(1, 0, "");
+    EXPECT_EQ(con.win_left, 1);
+    EXPECT_EQ(con.win_top, 1);
+    EXPECT_EQ(con.win_right, 80);
+    EXPECT_EQ(con.win_bottom, 21);
+    EXPECT_EQ(con.bg, 0);
+    EXPECT_EQ(con.fg, vs.keys_fg);
+    con_goto(1, 1);
+    con_write("x");
+    EXPECT_EQ(screen_attr(1, 1), 0x00);
+}
+
+TEST_F(draw_status_test, short_messages_keep_the_field) {
+    draw_status(1, 0, "(**EOF**)");
+    EXPECT_EQ(message(), "(**EOF**)       ");
+    EXPECT_EQ(screen_attr(80, 23), 0x70);
+    draw_status(2, 0, "");
+    draw_status(2, 0, "x");
+    EXPECT_EQ(message(), "(**EOF**)       ");
+    draw_status(2, 0, "  ");
+    EXPECT_EQ(message(), std::string(16, ' '));
+    draw_status(2, 0, "(*Reading*)");
+    draw_status(2, 0, "           ");
+    EXPECT_EQ(message(), std::string(16, ' '));
+}
+
+TEST_F(draw_status_test, unknown_last_line_is_blank) {
+    draw_status(1, 0, "");
+    EXPECT_EQ(screen_text(22, 23, 12), std::string(12, ' '));
+    EXPECT_EQ(screen_text(34, 23, 10), "File Date:");
+}
+
+TEST_F(draw_status_test, largest_counters) {
+    vs.last_line = 65535;
+    draw_status(65535, 335, "");
+    EXPECT_EQ(screen_text(1, 23, 12), "     T 65535");
+    EXPECT_EQ(screen_text(13, 23, 9), " H 335   ");
+    EXPECT_EQ(screen_text(22, 23, 12), "L 65535     ");
+}
+
+TEST_F(draw_status_test, name_is_cut_to_its_bare_last_14_characters) {
+    struct name_case {
+        std::string given, shown;
+    };
+    const name_case cases[] = {
+        {"/HOME/KIM/DOCS/README.TXT", "README.TXT"},
+        {"README.TXT", "README.TXT"},
+        {"docs/notes.txt", "NOTES.TXT"},
+        {"/TMP/A-VERY-LONG-FILE-NAME.TXT", "-FILE-NAME.TXT"},
+        {"ABCDEFGHIJKLMNOPQRST.TXT", "KLMNOPQRST.TXT"},
+        {"C:\\DOCS\\X.TXT", "C:\\DOCS\\X.TXT"},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.given);
+        vs.show_name = c.given;
+        draw_status(1, 0, "");
+        EXPECT_EQ(vs.show_name, c.shown);
+        std::string bracketed = "[" + c.shown + "]";
+        EXPECT_EQ(screen_text(65, 22, 16), bracketed + std::string(16 - bracketed.size(), ' '));
+        draw_status(1, 0, "");
+        EXPECT_EQ(vs.show_name, c.shown); // cut once, for good
+    }
+}
+
+TEST_F(draw_status_test, longest_name_keeps_the_message_field) {
+    vs.show_name = "/TMP/A-VERY-LONG-FILE-NAME.TXT";
+    draw_status(1, 0, "(**EOF**)");
+    draw_status(1, 0, "");
+    EXPECT_EQ(screen_text(65, 22, 16), "[-FILE-NAME.TXT]");
+    EXPECT_EQ(message(), "(**EOF**)       ");
+    EXPECT_EQ(screen_text(1, 23, 8), "     T 1");
+}
+
+} // namespace
