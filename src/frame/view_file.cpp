@@ -1,0 +1,193 @@
+// Opening one file for viewing, classifying it as text or binary, its date text, and
+// closing it again: with a quit key (next file) or with F10 (page kept, program ends).
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "commands/commands.h"
+#include "console/console.h"
+#include "display/display.h"
+#include "frame/dos.h"
+#include "frame/frame.h"
+#include "frame/state.h"
+
+namespace {
+
+constexpr int64_t sample_size = 1024;
+// A run of CR, LF and NUL bytes is read to its end before the budget is checked; a file
+// that is one long such run (a sparse image, say) stops the sample here instead.
+constexpr int64_t sample_run_limit = 1 << 20;
+
+std::string upper_cased(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool is_binary_byte(int c) {
+    return (c >= 0x7E && c <= 0xAF) || (c >= 0xE0 && c <= 0xFF);
+}
+
+bool is_line_byte(int c) {
+    return c == 0x0D || c == 0x0A || c == 0x00;
+}
+
+// Reads the sample from the stream's position: true as soon as it holds a binary byte.
+// CR, LF and NUL count towards the budget but the byte after a run of them is always
+// classified; the end of the file reads as a text byte.
+bool sample_has_binary(dos_stream* fp) {
+    int64_t count = 0;
+    while (count < sample_size && !dos_eof(fp)) {
+        int c;
+        do {
+            c = dos_getc(fp);
+            ++count;
+        } while (is_line_byte(c) && count < sample_run_limit);
+        if (is_binary_byte(c)) return true;
+    }
+    return false;
+}
+
+// The file could not be opened: the upper-cased name in the middle of a cleared screen,
+// a beep, one key, and a plain cleared screen again.
+void report_open_failure(const char* path) {
+    std::string name = upper_cased(path);
+    con_clear();
+    con_goto(33, 12);
+    con_print("Can't read %s ", name.c_str());
+    con_beep();
+    con_goto(33, 13);
+    con_print("Press any key");
+    key_read();
+    con_window(1, 1, 80, 25);
+    con_fg(vs.plain_color);
+    con_bg(0);
+    con_clear();
+}
+
+void obtain_line_buffers() {
+    vs.line_buf.assign(line_buf_size, 0);
+    vs.show_buf.assign(show_buf_size, 0);
+}
+
+void release(std::vector<char>& buffer) {
+    buffer.clear();
+    buffer.shrink_to_fit();
+}
+
+void release_line_index() {
+    vs.line_index.clear();
+    vs.line_index.shrink_to_fit();
+}
+
+// The fields a closed file leaves behind, reset in the same order by both ways of closing.
+void reset_file_fields() {
+    vs.last_line = 0;
+    vs.file_kind = 3;
+    vs.bottom_line = 0;
+    vs.file_pos = 0;
+    vs.search_failed = 0;
+    vs.h_offset = 0;
+    vs.end_scroll = 0;
+}
+
+void close_view_fp() {
+    dos_close(vs.view_fp);
+    vs.view_fp = nullptr;
+}
+
+// Closes the file after a quit key: the screen cleared to light grey on black, the
+// per-file fields reset, the buffers given back and the cursor shown.
+void close_file() {
+    close_view_fp();
+    con_window(1, 1, 80, 25);
+    con_fg(7);
+    con_bg(0);
+    con_clear();
+    reset_file_fields();
+    release_line_index();
+    release(vs.line_buf);
+    release(vs.show_buf);
+    con_cursor(2);
+}
+
+// Sets up the state for the file just opened and draws its status area and first page.
+void show_first_page(const char* path) {
+    vs.full_path = path;
+    vs.line_index.assign(line_index_entries, 0);
+    classify_file();
+    vs.show_name = upper_cased(vs.full_path);
+    con_cursor(0);
+    make_date_text(); // while show_name still holds the whole path
+    draw_status(1, 0, "  ");
+    con_fg(vs.text_fg);
+    con_bg(vs.text_bg);
+    vs.line_index[0] = 0;
+    vs.top_line = 0;
+    vs.bottom_line = draw_page(21, 0, 0, 1);
+    vs.ruler_row = 10;
+}
+
+} // namespace
+
+int view_file(const char* path) {
+    obtain_line_buffers();
+    vs.view_fp = dos_open_shared(path);
+    if (!vs.view_fp) {
+        report_open_failure(path);
+        release(vs.line_buf);
+        release(vs.show_buf);
+        return 0;
+    }
+    show_first_page(path);
+    command_loop();
+    close_file();
+    return 0;
+}
+
+// Sets file_kind from about 1 KB of the file, taken from its middle when it has 2048
+// bytes or more, and leaves the stream at offset 0. Returns 0.
+int classify_file() {
+    dos_stream* fp = vs.view_fp;
+    dos_seek(fp, 0);
+    int64_t start = dos_tell(fp);
+    dos_seek_end(fp);
+    // 64-bit, so a file of more than 2 GB is sampled from its real middle.
+    int64_t half = (dos_tell(fp) - start) / 2;
+    dos_seek(fp, half >= sample_size ? half : 0);
+    if (sample_has_binary(fp)) vs.file_kind = 1;
+    if (vs.file_kind != 1) vs.file_kind = 0;
+    dos_seek(fp, 0);
+    return 0;
+}
+
+// Fills date_text with the file's modification time; left empty when the time cannot be
+// read. Leaves the text colours set. Returns 0.
+int make_date_text() {
+    vs.date_text.clear();
+    std::tm t{};
+    char text[40];
+    if (dos_file_time(vs.full_path.c_str(), t) &&
+        std::strftime(text, sizeof text, "File Date: %m/%d/%y @ %H:%M:%S ", &t) > 0)
+        vs.date_text = text;
+    con_fg(vs.text_fg);
+    con_bg(vs.text_bg);
+    return 0;
+}
+
+// F10: closes the file and ends the program with the page left on rows 1 to 21 and the
+// four status rows cleared to light grey on black, the cursor shown at the bottom left.
+void quit_keep_screen() {
+    close_view_fp();
+    reset_file_fields();
+    release_line_index();
+    con_window(1, 1, 80, 25);
+    con_fg(vs.plain_color);
+    con_bg(0);
+    for (int row = 22; row <= 25; ++row) {
+        con_goto(1, row);
+        con_clear_eol();
+    }
+    con_cursor(2);
+    dos_exit(0);
+}
