@@ -218,14 +218,15 @@ uint16_t end_marking(const mark_run& m, uint16_t bottom) {
     return unmark_section(m.last);
 }
 
-// Marks the top line of the page. False, with a beep, when it is at the end of the file.
+// Marks the top line of the page. False, with a beep, when the page begins at the end of
+// the file. A last line without a line end can be marked like any other.
 bool mark_top_line(uint16_t bottom, mark_run& m) {
     vs.mark_start = static_cast<uint16_t>(bottom - page_rows);
     seek_entry(vs.mark_start);
     con_window(1, 1, 80, page_rows);
     marked_colours();
     next_line(vs.read_width);
-    if (at_end()) {
+    if (at_end() && vs.line_buf[0] == '\0') {
         con_beep();
         normal_colours();
         return false;
