@@ -44,8 +44,12 @@ void draw_keys_row() {
     con_goto(1, 1);
     con_write(keys_text);
     cut_show_name();
+    // BEL, BS, LF and CR would ring or move the cursor instead of showing a glyph.
+    std::string shown = vs.show_name;
+    for (char& c : shown)
+        if (c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D) c = ' ';
     con_goto(65, 1);
-    con_print("[%s]", vs.show_name.c_str());
+    con_print("[%s]", shown.c_str());
     // A 14-character name ends in column 80: nothing is left to clear, and the cursor
     // has already moved on to row 23, whose message field must stay.
     int after = 67 + static_cast<int>(vs.show_name.size());

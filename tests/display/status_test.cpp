@@ -33,7 +33,7 @@ TEST_F(draw_status_test, rows_and_colours) {
     for (int col = 1; col <= 80; ++col) {
         SCOPED_TRACE(col);
         EXPECT_EQ(screen_attr(col, 22), 0x70);
-        EXPECT_EQ(screen_attr(col, 24), 0x1E); // the foreground of the caller, on blue
+        EXPECT_EQ(screen_attr(col, 24), 0x1E);   // the foreground of the caller, on blue
         EXPECT_EQ(screen_attr(col, 25) >> 4, 0); // black background
     }
     for (int col = 1; col <= 64; ++col) EXPECT_EQ(screen_attr(col, 23), 0x70) << col;
@@ -102,6 +102,17 @@ TEST_F(draw_status_test, name_is_cut_to_its_bare_last_14_characters) {
         draw_status(1, 0, "");
         EXPECT_EQ(vs.show_name, c.shown); // cut once, for good
     }
+}
+
+TEST_F(draw_status_test, control_bytes_of_the_name_do_not_act) {
+    vs.show_name = "A\x07"
+                   "B\nC\rD\bE";
+    draw_status(1, 0, "");
+    EXPECT_EQ(screen_text(65, 22, 16), "[A B C D E]     ");
+    EXPECT_EQ(con.bells_total, 0);
+    EXPECT_EQ(screen_text(1, 23, 8), "     T 1");
+    EXPECT_EQ(vs.show_name, "A\x07"
+                            "B\nC\rD\bE");
 }
 
 TEST_F(draw_status_test, longest_name_keeps_the_message_field) {
