@@ -1,0 +1,16 @@
+// Code page 437: the glyph each cell byte shows, as UTF-8 or as an ASCII stand-in, and
+// the way back from a typed Unicode character to its byte.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The glyph of byte b in UTF-8 (1 to 3 bytes). Byte 0 shows as a blank; no glyph is a
+// control character.
+std::string_view cp437_utf8(uint8_t b);
+// A printable ASCII character standing in for the glyph of byte b, for terminals whose
+// locale is not UTF-8.
+char cp437_ascii(uint8_t b);
+// The byte 0x80 to 0xFF whose glyph is the Unicode character cp, or -1 when none is.
+// Bytes below 0x80 are ASCII and control keys, which the keyboard reports as such.
+int cp437_from_unicode(uint32_t cp);

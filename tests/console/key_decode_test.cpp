@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/key_decode.h"
+#include "console/keys.h"
+
+namespace {
+
+struct decode_case {
+    std::string bytes;
+    std::vector<uint16_t> keys;
+};
+
+// The input as C escapes, so a failure shows which bytes were fed.
+std::string shown(const std::string& bytes) {
+    std::string s;
+    char hex[8];
+    for (unsigned char c : bytes) {
+        if (c == 0x1B) {
+            s += "ESC ";
+        } else if (c >= 0x21 && c < 0x7F) {
+            s += static_cast<char>(c);
+            s += ' ';
+        } else {
+            std::snprintf(hex, sizeof hex, "\\x%02X ", c);
+            s += hex;
+        }
+    }
+    return s;
+}
+
+std::string codes(const std::vector<uint16_t>& keys) {
+    std::string s;
+    char hex[8];
+    for (uint16_t k : keys) {
+        std::snprintf(hex, sizeof hex, "%04X ", k);
+        s += hex;
+    }
+    return s;
+}
+
+// Feeds each case as one burst with nothing after it, and compares the keys.
+void expect_decodes(const std::vector<decode_case>& cases, key_dialect dialect = {}) {
+    for (const decode_case& c : cases) {
+        std::vector<uint16_t> keys;
+        size_t used = key_decode_all(c.bytes, true, keys, dialect);
+        EXPECT_EQ(used, c.bytes.size()) << "input: " << shown(c.bytes);
+        EXPECT_EQ(codes(keys), codes(c.keys)) << "input: " << shown(c.bytes);
+    }
+}
+
+TEST(key_decode, characters_carry_their_us_scan_codes) {
+    expect_decodes({
+        {"q", {0x1071}},        {"Q", {0x1051}},         {"\\", {0x2B5C}},         {"a", {0x1E61}},
+        {"Z", {0x2C5A}},        {"m", {0x326D}},         {"1", {0x0231}},          {"0", {0x0B30}},
+        {"!", {0x0221}},        {" ", {0x3920}},         {"/", {0x352F}},          {"?", {0x353F}},
+        {"'", {0x2827}},        {"`", {0x2960}},         {"~", {0x297E}},          {"=", {0x0D3D}},
+        {"+", {key_grey_plus}}, {"-", {key_grey_minus}}, {"wW", {0x1177, 0x1157}},
+    });
+}
+
+TEST(key_decode, control_keys) {
+    expect_decodes({
+        {"\r", {key_enter}},
+        {"\t", {key_tab}},
+        {"\x7F", {key_backspace}},
+        {"\x08", {key_backspace}},
+        {"\x14", {key_ctrl_t}},
+        {"\x03", {key_ctrl_c}},
+        {"\x01", {0x1E01}},
+        {"\x1A", {0x2C1A}},
+        {"\n", {0x240A}},
+        {std::string(1, '\0'), {0x0300}},
+        {"\x1C", {0x2B1C}},
+    });
+}
+
+TEST(key_decode, cursor_and_editing_keys_in_every_dialect) {
+    expect_decodes({
+        {"\x1b[A", {key_up}},   {"\x1bOA", {key_up}},    {"\x1b[B", {key_down}},
+        {"\x1bOB", {key_down}}, {"\x1b[C", {key_right}}, {"\x1bOC", {key_right}},
+        {"\x1b[D", {key_left}}, {"\x1bOD", {key_left}},  {"\x1b[H", {key_home}},
+        {"\x1bOH", {key_home}}, {"\x1b[1~", {key_home}}, {"\x1b[7~", {key_home}},
+        {"\x1b[F", {key_end}},  {"\x1bOF", {key_end}},   {"\x1b[4~", {key_end}},
+        {"\x1b[8~", {key_end}}, {"\x1b[5~", {key_pgup}}, {"\x1b[6~", {key_pgdn}},
+        {"\x1b[2~", {key_ins}}, {"\x1b[3~", {key_del}},  {"\x1b[Z", {key_shift_tab}},
+    });
+}
+
+TEST(key_decode, function_keys_in_every_dialect) {
+    expect_decodes({
+        {"\x1bOP", {key_f1}},    {"\x1b[11~", {key_f1}}, {"\x1b[[A", {key_f1}},
+        {"\x1bOQ", {key_f2}},    {"\x1b[12~", {key_f2}}, {"\x1b[[B", {key_f2}},
+        {"\x1bOR", {key_f3}},    {"\x1b[13~", {key_f3}}, {"\x1b[[C", {key_f3}},
+        {"\x1bOS", {key_f4}},    {"\x1b[14~", {key_f4}}, {"\x1b[[D", {key_f4}},
+        {"\x1b[15~", {key_f5}},  {"\x1b[[E", {key_f5}},  {"\x1b[17~", {key_f6}},
+        {"\x1b[18~", {key_f7}},  {"\x1b[19~", {key_f8}}, {"\x1b[20~", {key_f9}},
+        {"\x1b[21~", {key_f10}},
+    });
+}
+
+TEST(key_decode, modified_keys) {
+    expect_decodes({
+        {"\x1b[1;5D", {key_ctrl_left}}, // xterm, VTE, tmux
+        {"\x1b[1;5C", {key_ctrl_right}},
+        {"\x1b[1;5F", {key_ctrl_end}},
+        {"\x1b[4;5~", {key_ctrl_end}}, // screen and the Linux console style
+        {"\x1b[5D", {key_ctrl_left}},  // older xterm
+        {"\x1bO5C", {key_ctrl_right}},
+        {"\x1bOd", {key_ctrl_left}}, // rxvt
+        {"\x1bOc", {key_ctrl_right}},
+        {"\x1b[8^", {key_ctrl_end}},
+        {"\x1b[a", {key_up}}, // rxvt Shift-Up: Shift leaves arrows alone
+        {"\x1b[1;2A", {key_up}},
+        {"\x1b[1;5H", {0x7700}},  // Ctrl-Home
+        {"\x1b[5;5~", {0x8400}},  // Ctrl-PgUp
+        {"\x1b[6;5~", {0x7600}},  // Ctrl-PgDn
+        {"\x1b[1;3A", {0x9800}},  // Alt-Up
+        {"\x1b[1;2P", {0x5400}},  // Shift-F1
+        {"\x1b[21;5~", {0x6700}}, // Ctrl-F10
+        {"\x1b[21;3~", {0x7100}}, // Alt-F10
+    });
+}
+
+TEST(key_decode, alt_keys) {
+    expect_decodes({
+        {"\x1b"
+         "d",
+         {key_alt_d}},
+        {"\x1b"
+         "e",
+         {key_alt_e}},
+        {"\x1b"
+         "l",
+         {key_alt_l}},
+        {"\x1b"
+         "r",
+         {key_alt_r}},
+        {"\x1b"
+         "R",
+         {key_alt_r}},
+        {"\x1b"
+         "q",
+         {0x1000}},
+        {"\x1b"
+         "m",
+         {0x3200}},
+        {"\x1b"
+         "1",
+         {0x7800}},
+        {"\x1b"
+         "0",
+         {0x8100}},
+        {"\x1b"
+         "=",
+         {0x8300}},
+        {"\x1b\x1b[A", {0x9800}},  // ESC before a whole sequence: Alt-Up
+        {"\x1b\x1b[6~", {0xA100}}, // Alt-PgDn
+        {"\x1b\x1bOP", {0x6800}},  // Alt-F1
+    });
+}
+
+TEST(key_decode, keypad_and_main_row_plus_and_minus) {
+    expect_decodes({
+        {"\x1bOk", {key_grey_plus}},
+        {"\x1bOm", {key_grey_minus}},
+        {"\x1bOl", {key_grey_plus}}, // VT100-style keypads put + on the comma key
+        {"+", {key_grey_plus}},
+        {"-", {key_grey_minus}},
+        {"\x1bOM", {key_enter}},
+        {"\x1bOj", {0x372A}},
+        {"\x1bOx", {0x4838}}, // keypad 8 with NumLock: a digit, not Up
+        {"\x1bOq", {0x4F31}},
+    });
+    key_dialect linux_console{true};
+    expect_decodes({{"\x1bOl", {key_grey_plus}},
+                    {"\x1bOS", {key_grey_minus}},
+                    {"\x1b[[D", {key_f4}},
+                    {"\x1bOR", {0x372A}}},
+                   linux_console);
+}
+
+TEST(key_decode, unknown_sequences_are_swallowed_whole) {
+    expect_decodes({
+        {"\x1b[99~", {}},
+        {"\x1b[1;5X", {}},
+        {"\x1b[?1;2c", {}}, // a terminal's answer
+        {"\x1b[>0;276;0c", {}},
+        {"\x1b[38;5;1m", {}},
+        {"\x1b[E", {}}, // keypad 5 without NumLock
+        {"\x1bOX", {}},
+        {"\x1b[I", {}}, // focus in
+        {"\x1b[99~q", {0x1071}},
+        {"\x1b[1\x1b[A", {key_up}}, // a broken sequence ends where the next begins
+        {"\x1b[24;1R", {}},
+    });
+}
+
+TEST(key_decode, bracketed_paste_passes_its_text_as_characters) {
+    expect_decodes({{"\x1b[200~ab\x1b[201~", {0x1E61, 0x3062}}});
+}
+
+TEST(key_decode, utf8_characters_become_code_page_437_bytes_or_are_dropped) {
+    expect_decodes({
+        {"\xC3\xA9", {0x0082}},     // e acute
+        {"\xC3\xBC", {0x0081}},     // u umlaut
+        {"\xE2\x95\x90", {0x00CD}}, // double horizontal line
+        {"\xC2\xA0", {0x00FF}},     // no-break space
+        {"\xE2\x82\xAC", {}},       // euro sign: not in the code page
+        {"\xF0\x9F\x98\x80", {}},   // emoji
+        {"\xE2\x96\xBA", {}},       // a glyph of a control byte is not typed
+        {"\x80", {}},               // stray continuation byte
+        {"\xFF", {}},
+        {"\xC3q", {0x1071}}, // a broken character ends at the next key
+        {"\xC3\xA9q", {0x0082, 0x1071}},
+    });
+}
+
+TEST(key_decode, an_incomplete_prefix_waits_for_more_bytes) {
+    for (std::string prefix : {"\x1b", "\x1b[", "\x1b[1;", "\x1b[1;5", "\x1bO", "\x1b\x1b",
+                               "\x1b\x1b[", "\x1b[[", "\xC3", "\xE2\x95", "\x1b[200"}) {
+        key_decoded k = key_decode(prefix, false);
+        EXPECT_EQ(k.used, 0u) << "input: " << shown(prefix);
+    }
+    std::vector<uint16_t> keys;
+    EXPECT_EQ(key_decode_all("q\x1b[", false, keys), 1u);
+    EXPECT_EQ(codes(keys), codes({0x1071}));
+}
+
+TEST(key_decode, when_no_more_bytes_come_the_fragment_is_decided) {
+    expect_decodes({
+        {"\x1b", {key_esc}},
+        {"\x1b\x1b", {key_esc, key_esc}},
+        {"\x1b\x1bq", {key_esc, 0x1000}},
+        {"\x1b[", {0x1A00}}, // Alt-[
+        {"\x1bO", {0x1800}}, // Alt-O
+        {"\x1b[1;5", {}},
+        {"\xE2\x95", {}},
+        {"\x1b\xC3\xA9", {key_esc, 0x0082}},
+    });
+}
+
+} // namespace
