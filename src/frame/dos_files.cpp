@@ -154,11 +154,13 @@ char fold(char c) {
 
 // Whether name matches the DOS pattern, letter case aside. '*' takes any run of
 // characters; '?' takes one character, or none at the end of the name or before a dot;
-// a '.' may also match the end of the name, so "*.*" and "NAME.*" take names without one.
+// a '.' also matches the end of a name that has no dot, so "*.*" and "NAME.*" take names
+// without an extension and "*." takes only those.
 // Worked by a table of pattern suffix i against name suffix j, so no pattern costs more
 // than its length times the name's.
 bool dos_match(const std::string& pattern, const std::string& name) {
     const size_t np = pattern.size(), nn = name.size();
+    const bool dotless = name.find('.') == std::string::npos;
     std::vector<char> m((np + 1) * (nn + 1), 0);
     auto at = [&](size_t i, size_t j) -> char& { return m[i * (nn + 1) + j]; };
     at(np, nn) = 1;
@@ -173,7 +175,7 @@ bool dos_match(const std::string& pattern, const std::string& name) {
             else if (p == '?')
                 r = (!end && at(i + 1, j + 1)) || ((end || c == '.') && at(i + 1, j));
             else if (p == '.')
-                r = (c == '.' && at(i + 1, j + 1)) || (end && at(i + 1, j));
+                r = (c == '.' && at(i + 1, j + 1)) || (end && dotless && at(i + 1, j));
             else
                 r = !end && fold(p) == fold(c) && at(i + 1, j + 1);
             at(i, j) = r;

@@ -1,0 +1,238 @@
+// The viewed-file stream, which files it agrees to open, and the directory search.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "frame/dos.h"
+#include "frame/in_dir.h"
+
+namespace {
+
+// Owns a stream for the length of a test.
+struct open_stream {
+    dos_stream* s;
+    explicit open_stream(const std::string& path) : s(dos_open_shared(path.c_str())) {}
+    ~open_stream() { dos_close(s); }
+    operator dos_stream*() const { return s; }
+};
+
+// Byte i of the patterned test file: never a line end, and differs between nearby offsets.
+char pattern_byte(int64_t i) {
+    return static_cast<char>('A' + (i * 7 + i / 251) % 26);
+}
+
+std::string patterned(size_t n) {
+    std::string s(n, ' ');
+    for (size_t i = 0; i < n; ++i) s[i] = pattern_byte(static_cast<int64_t>(i));
+    return s;
+}
+
+class dos_stream_test : public orvo_test {};
+
+TEST_F(dos_stream_test, gets_keeps_the_line_feed_and_counts_bytes) {
+    open_stream s(dir.file("f", "ab\ncdef\nlast"));
+    char buf[16];
+    EXPECT_EQ(dos_gets(buf, 16, s), 3);
+    EXPECT_STREQ(buf, "ab\n");
+    EXPECT_EQ(dos_tell(s), 3);
+    EXPECT_EQ(dos_gets(buf, 3, s), 2); // n - 1 bytes of a longer line
+    EXPECT_STREQ(buf, "cd");
+    EXPECT_EQ(dos_tell(s), 5);
+    EXPECT_EQ(dos_gets(buf, 16, s), 3);
+    EXPECT_STREQ(buf, "ef\n");
+    EXPECT_FALSE(dos_eof(s));
+    EXPECT_EQ(dos_gets(buf, 16, s), 4); // the last line has no LF: the read meets the end
+    EXPECT_STREQ(buf, "last");
+    EXPECT_TRUE(dos_eof(s));
+    EXPECT_EQ(dos_gets(buf, 16, s), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(dos_tell(s), 12);
+}
+
+TEST_F(dos_stream_test, end_of_file_flag_is_set_by_reads_and_cleared_by_seeks) {
+    open_stream s(dir.file("f", "abc\n"));
+    char buf[8];
+    EXPECT_EQ(dos_gets(buf, 8, s), 4);
+    EXPECT_FALSE(dos_eof(s)); // stopped at the LF without looking further
+    EXPECT_EQ(dos_getc(s), -1);
+    EXPECT_TRUE(dos_eof(s));
+    dos_seek(s, 1);
+    EXPECT_FALSE(dos_eof(s));
+    EXPECT_EQ(dos_getc(s), 'b');
+    EXPECT_EQ(dos_gets(buf, 3, s), 2); // fills the buffer exactly at the last byte
+    EXPECT_FALSE(dos_eof(s));
+    dos_seek_end(s);
+    EXPECT_EQ(dos_tell(s), 4);
+    EXPECT_FALSE(dos_eof(s));
+    EXPECT_EQ(dos_getc(s), -1);
+    EXPECT_TRUE(dos_eof(s));
+    dos_seek(s, 100); // past the end: the next read meets it
+    EXPECT_FALSE(dos_eof(s));
+    EXPECT_EQ(dos_gets(buf, 8, s), 0);
+    EXPECT_TRUE(dos_eof(s));
+}
+
+TEST_F(dos_stream_test, bytes_come_exactly_as_stored) {
+    open_stream s(dir.file("f", std::string("\xFF\x00\r\n\x1A\x8D", 6)));
+    for (int expected : {0xFF, 0x00, 0x0D, 0x0A, 0x1A, 0x8D}) EXPECT_EQ(dos_getc(s), expected);
+    EXPECT_EQ(dos_getc(s), -1);
+}
+
+TEST_F(dos_stream_test, seeks_and_reads_agree_across_buffer_boundaries) {
+    const size_t size = 300000;
+    open_stream s(dir.file("f", patterned(size)));
+    for (int64_t at : {int64_t(0), int64_t(65535), int64_t(65536), int64_t(200001), int64_t(131071),
+                       int64_t(70000), int64_t(65534), int64_t(299999)}) {
+        SCOPED_TRACE(at);
+        dos_seek(s, at);
+        EXPECT_EQ(dos_tell(s), at);
+        EXPECT_EQ(dos_getc(s), static_cast<unsigned char>(pattern_byte(at)));
+        char buf[250];
+        int n = dos_gets(buf, 250, s);
+        ASSERT_EQ(n, static_cast<int>(std::min<int64_t>(249, int64_t(size) - at - 1)));
+        for (int i = 0; i < n; ++i) ASSERT_EQ(buf[i], pattern_byte(at + 1 + i)) << i;
+        EXPECT_EQ(dos_tell(s), at + 1 + n);
+    }
+}
+
+TEST_F(dos_stream_test, line_across_a_buffer_boundary) {
+    std::string text = patterned(65530) + "\n" + "0123456789abcdef\n";
+    open_stream s(dir.file("f", text));
+    std::vector<char> buf(70000);
+    EXPECT_EQ(dos_gets(buf.data(), 70000, s), 65531);
+    char line[32];
+    EXPECT_EQ(dos_gets(line, 32, s), 17);
+    EXPECT_STREQ(line, "0123456789abcdef\n");
+    int64_t after_line = dos_tell(s);
+    dos_seek(s, 65531); // back across the boundary
+    EXPECT_EQ(dos_gets(line, 32, s), 17);
+    EXPECT_EQ(dos_tell(s), after_line);
+}
+
+TEST_F(dos_stream_test, a_seek_inside_the_buffer_keeps_it) {
+    std::string path = dir.file("f", "first version\n");
+    open_stream s(path);
+    EXPECT_EQ(dos_getc(s), 'f');
+    dir.file("f", "FIRST VERSION\n"); // same size, rewritten in place
+    dos_seek(s, 6);
+    EXPECT_EQ(dos_getc(s), 'v'); // from the buffer already read, no new read
+}
+
+TEST_F(dos_stream_test, a_file_that_grows_is_read_on_after_a_seek) {
+    std::string path = dir.file("f", "one\n");
+    open_stream s(path);
+    char buf[16];
+    dos_gets(buf, 16, s);
+    EXPECT_EQ(dos_gets(buf, 16, s), 0);
+    EXPECT_TRUE(dos_eof(s));
+    std::ofstream(path, std::ios::app) << "two\n";
+    dos_seek(s, 4);
+    EXPECT_EQ(dos_gets(buf, 16, s), 4);
+    EXPECT_STREQ(buf, "two\n");
+}
+
+TEST_F(dos_stream_test, a_file_that_shrinks_ends_early_without_harm) {
+    std::string path = dir.file("f", patterned(200000));
+    open_stream s(path);
+    std::filesystem::resize_file(path, 10);
+    dos_seek(s, 150000);
+    EXPECT_EQ(dos_getc(s), -1);
+    EXPECT_TRUE(dos_eof(s));
+    dos_seek_end(s);
+    EXPECT_EQ(dos_tell(s), 10);
+}
+
+class dos_open_test : public orvo_test {};
+
+TEST_F(dos_open_test, opens_regular_files_only) {
+    std::string fifo = dir.path + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string sock = dir.path + "/sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+    bool have_socket = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    std::string target = dir.file("target", "x");
+    std::filesystem::create_symlink(target, dir.path + "/link");
+    std::filesystem::create_symlink(dir.path + "/none", dir.path + "/dangling");
+    std::filesystem::create_symlink(dir.path + "/loop", dir.path + "/loop");
+
+    for (std::string refused :
+         {dir.path, fifo, dir.path + "/missing", std::string("/dev/null"), std::string("/dev/zero"),
+          dir.path + "/dangling", dir.path + "/loop", std::string("")}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(dos_open_shared(refused.c_str()), nullptr);
+    }
+    if (have_socket) EXPECT_EQ(dos_open_shared(sock.c_str()), nullptr);
+    close(fd);
+    open_stream linked(dir.path + "/link");
+    ASSERT_NE(linked.s, nullptr);
+    EXPECT_EQ(dos_getc(linked), 'x');
+}
+
+TEST_F(dos_open_test, file_without_read_permission_is_refused) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    std::string path = dir.file("secret", "x");
+    chmod(path.c_str(), 0);
+    EXPECT_EQ(dos_open_shared(path.c_str()), nullptr);
+}
+
+// The directory search, run from inside a directory laid out for it.
+class dos_find_test : public in_dir_test {
+  protected:
+    void SetUp() override {
+        in_dir_test::SetUp();
+        std::filesystem::create_directory("sub");
+        std::filesystem::create_directory("dir.txt");
+        for (const char* name : {"b.txt", "A.TXT", "readme", "notes.md", ".hidden.txt", "file.txt",
+                                 "sub/x.txt", "sub/y.doc", "many.dots.txt"})
+            dir.file(name, "x");
+    }
+};
+
+struct find_case {
+    const char* pattern;
+    std::vector<std::string> found;
+};
+
+TEST_F(dos_find_test, patterns_match_dos_style) {
+    const std::vector<find_case> cases = {
+        {"*.txt", {"A.TXT", "b.txt", "file.txt", "many.dots.txt"}},
+        {"*.TXT", {"A.TXT", "b.txt", "file.txt", "many.dots.txt"}},
+        {"*.*", {"A.TXT", "b.txt", "file.txt", "many.dots.txt", "notes.md", "readme"}},
+        {"*", {"A.TXT", "b.txt", "file.txt", "many.dots.txt", "notes.md", "readme"}},
+        {"README.*", {"readme"}},
+        {"?.txt", {"A.TXT", "b.txt"}},
+        {"FILE?.TXT", {"file.txt"}},
+        {"*.t?t", {"A.TXT", "b.txt", "file.txt", "many.dots.txt"}},
+        {"*.", {"readme"}},
+        {"*.doc", {}},
+        {"sub/*.*", {"sub/x.txt", "sub/y.doc"}},
+        {"sub/*.doc", {"sub/y.doc"}},
+        {"nowhere/*.*", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(dos_find_files(c.pattern), c.found);
+    }
+}
+
+TEST_F(dos_find_test, absolute_directory_part_is_kept_as_given) {
+    std::string p = dir.path + "//sub/*.doc";
+    EXPECT_EQ(dos_find_files(p.c_str()), std::vector<std::string>{dir.path + "//sub/y.doc"});
+}
+
+TEST_F(dos_find_test, many_stars_against_a_long_name_stay_quick) {
+    std::string name(200, 'a');
+    dir.file(name, "x");
+    std::string p = dir.path + "/*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b";
+    EXPECT_TRUE(dos_find_files(p.c_str()).empty());
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// The command line: the usage text, patterns and their file lists, and the program run
+// without a terminal.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "frame/frame.h"
+#include "frame/in_dir.h"
+
+namespace {
+
+constexpr uint16_t key_x = 0x2D78;
+
+// Runs orvo_main with exactly these words as its argument vector and returns its status,
+// with what it wrote on standard output in `out`.
+int run_main_capturing(std::vector<std::string> words, std::string& out) {
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    int status;
+    try {
+        status = orvo_main(static_cast<int>(words.size()), argv.data());
+    } catch (const program_end& end) {
+        status = end.status;
+    }
+    out = testing::internal::GetCapturedStdout();
+    return status;
+}
+
+int run_orvo_capturing(const std::vector<std::string>& args, const std::vector<script_key>& keys,
+                       std::string& out) {
+    testing::internal::CaptureStdout();
+    int status = run_orvo(args, keys);
+    out = testing::internal::GetCapturedStdout();
+    return status;
+}
+
+std::string usage_lines(const std::string& name) {
+    return " Usage\n " + name + " FILE.EXT \n " + name + " *.EXT \n " + name + " FILE.* \n " +
+           name + " *.* \n";
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class usage_test : public in_dir_test {};
+
+TEST_F(usage_test, blank_line_listing_then_usage_lines) {
+    dir.file("alpha.txt", "x");
+    dir.file("beta.doc", "x");
+    std::string out;
+    EXPECT_EQ(run_main_capturing({"orvo"}, out), 0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], '\n');
+    size_t usage = out.find(" Usage\n");
+    ASSERT_NE(usage, std::string::npos);
+    EXPECT_NE(out.substr(0, usage).find("alpha.txt"), std::string::npos);
+    EXPECT_NE(out.substr(0, usage).find("beta.doc"), std::string::npos);
+    EXPECT_EQ(out.substr(usage), usage_lines("orvo"));
+}
+
+TEST_F(usage_test, program_name_is_cut_from_the_invocation_path) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"orvo", "orvo"},
+        {"/usr/local/bin/X.EXE", "X"},
+        {"./build/orvo.real", "orvo"},
+        {"../orvo", "orvo"},
+        // No '/' among the last 13 characters: the whole path stays, cut at its first dot.
+        {"/opt.d/a-very-long-name", "/opt"},
+        {"/abcdefghijkl", "abcdefghijkl"},
+        {"/abcdefghijklm", "/abcdefghijklm"},
+    };
+    for (const auto& [invocation, name] : cases) {
+        SCOPED_TRACE(invocation);
+        std::string out;
+        EXPECT_EQ(run_main_capturing({invocation}, out), 0);
+        EXPECT_TRUE(ends_with(out, usage_lines(name))) << out;
+    }
+}
+
+TEST_F(usage_test, control_bytes_of_the_name_never_reach_the_terminal) {
+    std::string out;
+    run_main_capturing({"/bin/x\x1b]0;t\x07"}, out);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(ends_with(out, usage_lines("x?]0;t?")));
+}
+
+class pattern_test : public in_dir_test {
+  protected:
+    // Names the file list is at after `escapes` files were closed with Esc.
+    std::string viewed_after(const std::string& pattern, int escapes) {
+        reset_all();
+        std::vector<script_key> keys(escapes, script_key{key_esc});
+        EXPECT_EQ(run_orvo({pattern}, keys), status_script_end);
+        return vs.full_path;
+    }
+};
+
+TEST_F(pattern_test, matches_are_viewed_in_name_order) {
+    for (const char* name : {"c.TXT", "b.txt", "A.txt", "notes.md", ".hidden.txt"})
+        dir.file(name, std::string("text of ") + name + "\n");
+    std::filesystem::create_directory("dir.txt");
+    EXPECT_EQ(viewed_after("*.txt", 0), "A.txt");
+    EXPECT_EQ(viewed_after("*.txt", 1), "b.txt");
+    EXPECT_EQ(screen_line(1), "text of b.txt");
+    EXPECT_EQ(viewed_after("*.txt", 2), "c.TXT");
+    reset_all();
+    EXPECT_EQ(run_orvo({"*.txt"}, {{key_esc}, {key_esc}, {key_esc}}), 0);
+    EXPECT_EQ(con.cursor_shape, 2);
+    EXPECT_EQ(screen_attr(1, 1), 0x07);
+    EXPECT_EQ(screen_line(1), "");
+}
+
+TEST_F(pattern_test, directory_prefix_is_kept) {
+    std::filesystem::create_directory("sub");
+    dir.file("sub/x.txt", "x\n");
+    EXPECT_EQ(viewed_after("sub/*.txt", 0), "sub/x.txt");
+    EXPECT_EQ(vs.show_name, "X.TXT");
+}
+
+TEST_F(pattern_test, every_match_is_viewed_even_past_99) {
+    for (int i = 0; i < 120; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.txt", i);
+        dir.file(name, "x\n");
+    }
+    EXPECT_EQ(viewed_after("f*", 119), "f119.txt");
+    reset_all();
+    EXPECT_EQ(run_orvo({"f*"}, std::vector<script_key>(120, script_key{key_esc})), 0);
+}
+
+TEST_F(pattern_test, no_match_shows_the_message_and_ends_with_status_1) {
+    dir.file(".hidden.txt", "x");
+    std::filesystem::create_directory("dir.txt");
+    std::string out;
+    EXPECT_EQ(run_orvo_capturing({"*.txt"}, {{key_x}}, out), 1);
+    EXPECT_EQ(out, "\n\n    The file *.txt was not found\n    Press any Key\n");
+    EXPECT_EQ(key_script_left(), 0u);
+    EXPECT_EQ(con.cursor_shape, 2);
+}
+
+TEST_F(pattern_test, no_match_message_keeps_control_bytes_out) {
+    std::string out;
+    EXPECT_EQ(run_orvo_capturing({"\x1b[2J*"}, {{key_x}}, out), 1);
+    EXPECT_EQ(out, "\n\n    The file ?[2J* was not found\n    Press any Key\n");
+}
+
+TEST_F(pattern_test, only_a_single_argument_with_a_star_is_a_pattern) {
+    dir.file("ab.txt", "x\n");
+    const std::vector<std::vector<std::string>> cases = {{"a?.txt"}, {"*.txt", "ab.txt"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        reset_all();
+        EXPECT_EQ(run_orvo(args, {}), status_script_end);
+        std::string upper = args[0] == "a?.txt" ? "A?.TXT" : "*.TXT";
+        EXPECT_EQ(screen_text(33, 12, 12 + upper.size()), "Can't read " + upper + " ");
+        reset_all();
+        EXPECT_EQ(run_orvo(args, {{key_x}}), 0);
+    }
+}
+
+TEST_F(pattern_test, f10_ends_the_list) {
+    dir.file("a.txt", "a\n");
+    dir.file("b.txt", "b\n");
+    EXPECT_EQ(run_orvo({"*.txt"}, {{key_f10}, {key_esc}}), 0);
+    EXPECT_EQ(vs.full_path, "a.txt");
+    EXPECT_EQ(key_script_left(), 1u);
+}
+
+// Runs the real program in a new session, with no controlling terminal and no input.
+// Returns its exit status; its output streams land in out and err.
+int run_detached(const std::vector<std::string>& args, std::string& out, std::string& err) {
+    temp_dir logs;
+    std::string out_path = logs.path + "/out", err_path = logs.path + "/err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out_path.c_str(), O_WRONLY | O_CREAT, 0600);
+        int e = open(err_path.c_str(), O_WRONLY | O_CREAT, 0600);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(ORVO_BINARY)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ORVO_BINARY, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::stringstream o, e;
+    o << std::ifstream(out_path).rdbuf();
+    e << std::ifstream(err_path).rdbuf();
+    out = o.str();
+    err = e.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class no_terminal_test : public in_dir_test {};
+
+TEST_F(no_terminal_test, usage_works_and_viewing_asks_for_a_terminal) {
+    std::string file = dir.file("a.txt", "x\n");
+    std::string out, err;
+    EXPECT_EQ(run_detached({}, out, err), 0);
+    EXPECT_TRUE(ends_with(out, usage_lines("orvo"))) << out;
+    EXPECT_EQ(run_detached({file}, out, err), 2);
+    EXPECT_NE(err.find("terminal"), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+}
+
+} // namespace
