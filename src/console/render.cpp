@@ -1,0 +1,297 @@
+// The renderer. It writes only what changed, cheaply:
+//
+//   ESC [ y ; x H     move the cursor (ESC [ x G or ESC [ n C within a row)
+//   ESC [ 0 ; 93 ; 44 m   colours: DOS yellow (14) on blue (1); light grey on black is
+//                     written as the terminal's own colours, ESC [ m
+//   ESC [ K           blank a run of blanks that reaches the end of the row
+//   ESC [ 1 ; 21 r    the viewing area as scroll region, then LF at its bottom row (up)
+//                     or ESC M at its top row (down), then ESC [ r to end the region
+//   ESC [ ? 25 l/h    hide or show the cursor
+//
+// Every cell goes out as its glyph, so no byte of a cell can reach the terminal as a
+// control byte.
+#include "console/render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr uint8_t default_attr = 0x07; // light grey on black: the terminal's own colours
+constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // DOS orders blue green red
+constexpr int max_bells = 8;
+
+// One render in progress: the bytes so far and what the terminal shows by then.
+struct writer {
+    std::string& out;
+    render_screen& shown;
+    const render_mode& mode;
+};
+
+void put_number(std::string& out, int n) {
+    out += std::to_string(n);
+}
+
+// --- Colours --------------------------------------------------------------------------
+
+// The SGR numbers an attribute is written with.
+struct sgr {
+    int fg, bg;
+    bool bold;
+};
+
+sgr sgr_of(int attr, const render_mode& mode) {
+    if (attr == default_attr) return {39, 49, false};
+    int fg = attr & 15, bg = attr >> 4 & 7;
+    int base = fg < 8 || mode.colors8 ? 30 : 90;
+    return {base + ansi_colour[fg & 7], 40 + ansi_colour[bg], mode.colors8 && fg >= 8};
+}
+
+void add_param(std::string& params, int n) {
+    if (!params.empty()) params += ';';
+    put_number(params, n);
+}
+
+// Makes attr the colours in force, writing only the SGR numbers that change.
+void set_pen(writer& w, uint8_t attr) {
+    if (w.shown.pen == attr) return;
+    if (attr == default_attr) {
+        w.out += "\x1b[m";
+    } else {
+        std::string params;
+        if (w.shown.pen < 0) params = "0";
+        sgr have = sgr_of(w.shown.pen < 0 ? default_attr : w.shown.pen, w.mode);
+        sgr want = sgr_of(attr, w.mode);
+        if (have.bold != want.bold) add_param(params, want.bold ? 1 : 22);
+        if (have.fg != want.fg) add_param(params, want.fg);
+        if (have.bg != want.bg) add_param(params, want.bg);
+        if (!params.empty()) w.out += "\x1b[" + params + "m"; // ESC [ m would reset
+    }
+    w.shown.pen = attr;
+}
+
+// --- Cells ----------------------------------------------------------------------------
+
+bool is_blank(const con_cell& c) {
+    return c.ch == ' ' || c.ch == 0;
+}
+
+// True when erasing with the colours attr in force leaves exactly blanks of attr: the
+// terminal's own colours always do; others only where erasing takes the background in
+// force and the row ends at column 80 (beyond it, the terminal must stay blank).
+bool erases_in(const render_mode& mode, uint8_t attr) {
+    return attr == default_attr || (mode.bce && mode.exact_width);
+}
+
+// The background a blank shows: the terminal's own (-1) for the default pair.
+int blank_bg(uint8_t attr) {
+    return attr == default_attr ? -1 : attr >> 4 & 7;
+}
+
+// True when two cells look the same: equal, or blanks on the same background.
+bool same_look(const con_cell& a, const con_cell& b) {
+    return a == b || (is_blank(a) && is_blank(b) && blank_bg(a.attr) == blank_bg(b.attr));
+}
+
+bool same_row(const con_cell* a, const con_cell* b) {
+    return std::memcmp(a, b, sizeof(con_cell) * con_cols) == 0;
+}
+
+// Moves the cursor to (x, y) with the shortest sequence that does it.
+void move_to(writer& w, int x, int y) {
+    int cx = w.shown.cur_x, cy = w.shown.cur_y;
+    if (cx == x && cy == y) return;
+    std::string seq = "\x1b[";
+    if (cy == y && cx > 0) {
+        std::string forward = "\x1b[", column = "\x1b[";
+        if (x - cx > 1) put_number(forward, x - cx);
+        forward += 'C';
+        put_number(column, x);
+        column += 'G';
+        seq = x > cx && forward.size() <= column.size() ? forward : column;
+    } else {
+        put_number(seq, y);
+        if (x > 1) {
+            seq += ';';
+            put_number(seq, x);
+        }
+        seq += 'H';
+    }
+    w.out += seq;
+    w.shown.cur_x = x;
+    w.shown.cur_y = y;
+}
+
+// Writes cell (x, y) of next as its glyph in its colours.
+void put_cell(writer& w, const render_screen& next, int x, int y) {
+    const con_cell& c = next.cells[y - 1][x - 1];
+    move_to(w, x, y);
+    set_pen(w, c.attr);
+    if (w.mode.utf8)
+        w.out += cp437_utf8(c.ch);
+    else
+        w.out += cp437_ascii(c.ch);
+    w.shown.cells[y - 1][x - 1] = c;
+    // After the last column the terminal holds the cursor in a pending wrap: unknown.
+    w.shown.cur_x = x < con_cols ? x + 1 : -1;
+}
+
+// The first column of the run of like blanks that ends row, or con_cols + 1 if none.
+int blank_run_start(const con_cell* row) {
+    int x = con_cols;
+    if (!is_blank(row[x - 1])) return con_cols + 1;
+    while (x > 1 && is_blank(row[x - 2]) && blank_bg(row[x - 2].attr) == blank_bg(row[x - 1].attr))
+        --x;
+    return x;
+}
+
+// Writes the changed cells of row y in [from, to], rewriting short unchanged gaps in the
+// colours in force rather than moving over them.
+void write_cells(writer& w, const render_screen& next, int y, int from, int to) {
+    const con_cell* want = next.cells[y - 1];
+    con_cell* have = w.shown.cells[y - 1];
+    for (int x = from; x <= to;) {
+        if (!same_look(want[x - 1], have[x - 1])) {
+            put_cell(w, next, x, y);
+            ++x;
+            continue;
+        }
+        int gap_end = x;
+        bool same_pen = true;
+        for (; gap_end <= to && same_look(want[gap_end - 1], have[gap_end - 1]); ++gap_end)
+            if (want[gap_end - 1].attr != w.shown.pen) same_pen = false;
+        if (gap_end - x <= 3 && same_pen && w.shown.cur_x == x)
+            while (x < gap_end) put_cell(w, next, x++, y);
+        x = gap_end;
+    }
+}
+
+// Brings row y up to date: its changed cells, and a trailing run of blanks erased to the
+// end of the row where that is cheaper and shows the right background.
+void write_row(writer& w, const render_screen& next, int y) {
+    const con_cell* want = next.cells[y - 1];
+    const con_cell* have = w.shown.cells[y - 1];
+    int first = 1, last = con_cols;
+    while (first <= con_cols && same_look(want[first - 1], have[first - 1])) ++first;
+    if (first > con_cols) return;
+    while (same_look(want[last - 1], have[last - 1])) --last;
+    uint8_t run_attr = want[con_cols - 1].attr;
+    int erase_at = std::max(first, blank_run_start(want));
+    bool erase = last >= erase_at && con_cols + 1 - erase_at >= 3 && erases_in(w.mode, run_attr);
+    write_cells(w, next, y, first, erase ? erase_at - 1 : last);
+    if (!erase) return;
+    move_to(w, erase_at, y);
+    set_pen(w, run_attr);
+    w.out += "\x1b[K";
+    std::copy(want + erase_at - 1, want + con_cols, w.shown.cells[y - 1] + erase_at - 1);
+}
+
+// --- Scrolling ------------------------------------------------------------------------
+
+// How many rows of the viewing area a move by k rows (up when positive) would spare
+// from being rewritten, less those it would spoil.
+int scroll_gain(const render_screen& shown, const render_screen& next, int k) {
+    int gain = 0;
+    for (int y = render_scroll_top; y <= render_scroll_bottom; ++y) {
+        int from = y + k;
+        bool in_place = same_row(next.cells[y - 1], shown.cells[y - 1]);
+        bool moved = from >= render_scroll_top && from <= render_scroll_bottom &&
+                     same_row(next.cells[y - 1], shown.cells[from - 1]);
+        gain += moved && !in_place ? 1 : !moved && in_place ? -1 : 0;
+    }
+    return gain;
+}
+
+// The move of the viewing area that spares the most rows (up when positive), or 0
+// when no move spares at least two.
+int find_scroll(const render_screen& shown, const render_screen& next) {
+    int best = 0, best_gain = 1;
+    constexpr int rows = render_scroll_bottom - render_scroll_top + 1;
+    for (int k = 1; k < rows; ++k)
+        for (int move : {k, -k}) {
+            int gain = scroll_gain(shown, next, move);
+            if (gain > best_gain) {
+                best = move;
+                best_gain = gain;
+            }
+        }
+    return best;
+}
+
+// Moves the rows of the viewing area in shown by k (up when positive); the rows that
+// come in are blanks of attribute fill.
+void shift_rows(render_screen& shown, int k, uint8_t fill) {
+    constexpr int top = render_scroll_top, bottom = render_scroll_bottom;
+    con_cell moved[con_rows][con_cols];
+    std::memcpy(moved, shown.cells, sizeof moved);
+    for (int y = top; y <= bottom; ++y) {
+        int from = y + k;
+        for (int x = 0; x < con_cols; ++x)
+            shown.cells[y - 1][x] =
+                from >= top && from <= bottom ? moved[from - 1][x] : con_cell{' ', fill};
+    }
+}
+
+// Scrolls the viewing area by k rows (up when positive) as a scroll region.
+void scroll_region(writer& w, const render_screen& next, int k) {
+    // The rows that come in are blanks in the colours in force, where those may colour
+    // them: then take the colours the new rows end in.
+    int new_row = k > 0 ? render_scroll_bottom : render_scroll_top;
+    uint8_t fill = next.cells[new_row - 1][con_cols - 1].attr;
+    if (!erases_in(w.mode, fill)) fill = default_attr;
+    set_pen(w, fill);
+    w.out += "\x1b[" + std::to_string(render_scroll_top) + ";" +
+             std::to_string(render_scroll_bottom) + "r";
+    w.shown.cur_x = w.shown.cur_y = 1; // setting the region homes the cursor
+    move_to(w, 1, k > 0 ? render_scroll_bottom : render_scroll_top);
+    for (int i = 0; i < std::abs(k); ++i) w.out += k > 0 ? "\n" : "\x1bM";
+    w.out += "\x1b[r";
+    w.shown.cur_x = w.shown.cur_y = 1;
+    shift_rows(w.shown, k, fill);
+}
+
+// --- The whole frame ------------------------------------------------------------------
+
+// Clears the terminal and takes it as blank in its own colours.
+void clear_all(writer& w) {
+    w.out += "\x1b[r\x1b[m\x1b[2J"; // no region left by anyone; ESC [ r homes the cursor
+    for (auto& row : w.shown.cells)
+        for (auto& cell : row) cell = {' ', default_attr};
+    w.shown.cur_x = w.shown.cur_y = 1;
+    w.shown.pen = default_attr;
+    w.shown.shape = -1;
+}
+
+void place_cursor(writer& w, const render_screen& next) {
+    if (next.shape == 0) return;
+    move_to(w, std::clamp(next.cur_x, 1, con_cols), std::clamp(next.cur_y, 1, con_rows));
+    if (w.shown.shape != 2) w.out += "\x1b[?25h";
+    w.shown.shape = 2;
+}
+
+} // namespace
+
+render_screen render_grid() {
+    render_screen s;
+    std::memcpy(s.cells, con.cells, sizeof s.cells);
+    s.cur_x = con.cur_x;
+    s.cur_y = con.cur_y;
+    s.shape = con.cursor_shape == 0 ? 0 : 2;
+    return s;
+}
+
+void render(render_screen& shown, const render_screen& next, bool full, int bells,
+            const render_mode& mode, std::string& out) {
+    writer w{out, shown, mode};
+    if (full) clear_all(w);
+    if (next.shape == 0 && shown.shape != 0) {
+        out += "\x1b[?25l"; // hidden first, so it does not flicker across the drawing
+        shown.shape = 0;
+    }
+    if (int k = find_scroll(shown, next)) scroll_region(w, next, k);
+    for (int y = 1; y <= con_rows; ++y) write_row(w, next, y);
+    place_cursor(w, next);
+    out.append(static_cast<size_t>(std::clamp(bells, 0, max_bells)), '\a');
+}

@@ -1,0 +1,37 @@
+// The renderer: what the terminal shows and what it should show, turned into the bytes
+// that take it from one to the other. A pure function: tests compare its bytes.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+
+// A screen as the terminal shows it: the grid's cells, the cursor, and the colours the
+// terminal writes with.
+struct render_screen {
+    con_cell cells[con_rows][con_cols];
+    int cur_x = 1, cur_y = 1; // cursor, 1-based screen cells
+    int shape = -1;           // cursor 0 hidden, 2 shown, -1 unknown
+    int pen = -1;             // attribute in force, -1 unknown
+};
+
+// How to write for this terminal.
+struct render_mode {
+    bool utf8 = true;        // glyphs in UTF-8, else ASCII stand-ins
+    bool colors8 = false;    // only 8 colours: a bright foreground is bold
+    bool bce = true;         // erasing fills with the background colour in force
+    bool exact_width = true; // the terminal is 80 columns wide, so rows end at the grid's
+};
+
+// The screen the grid shows now: its cells, cursor and cursor shape.
+render_screen render_grid();
+
+// Appends to out the bytes that turn the terminal from shown into next, and makes shown
+// what the terminal then shows. With full, what the terminal shows is unknown: it is
+// cleared and everything is written. Each bell is a BEL at the end.
+void render(render_screen& shown, const render_screen& next, bool full, int bells,
+            const render_mode& mode, std::string& out);
+
+// The rows of the viewing area, which scroll as a region.
+constexpr int render_scroll_top = 1;
+constexpr int render_scroll_bottom = 21;
