@@ -24,6 +24,15 @@ std::string upper_cased(std::string text) {
     return text;
 }
 
+// The name as the failure message shows it: upper case, and BEL, BS, LF and CR as blanks,
+// since they would ring or move the cursor instead of showing a glyph.
+std::string shown_name(const char* path) {
+    std::string name = upper_cased(path);
+    for (char& c : name)
+        if (c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D) c = ' ';
+    return name;
+}
+
 bool is_binary_byte(int c) {
     return (c >= 0x7E && c <= 0xAF) || (c >= 0xE0 && c <= 0xFF);
 }
@@ -51,7 +60,7 @@ bool sample_has_binary(dos_stream* fp) {
 // The file could not be opened: the upper-cased name in the middle of a cleared screen,
 // a beep, one key, and a plain cleared screen again.
 void report_open_failure(const char* path) {
-    std::string name = upper_cased(path);
+    std::string name = shown_name(path);
     con_clear();
     con_goto(33, 12);
     con_print("Can't read %s ", name.c_str());

@@ -62,6 +62,12 @@ TEST_F(view_file_test, a_name_that_cannot_be_read_is_reported) {
     }
 }
 
+TEST_F(view_file_test, control_bytes_of_a_name_that_cannot_be_read_do_not_act) {
+    EXPECT_EQ(run_orvo({"a\ab\nc\rd\be\x1b[31m"}, {}), status_script_end);
+    EXPECT_EQ(screen_text(33, 12, 22), "Can't read A B C D E\x1b[");
+    EXPECT_EQ(con.bells_total, 1); // only the beep of the message
+}
+
 TEST_F(view_file_test, quit_key_clears_the_screen_and_resets_the_file_fields) {
     dir.file("notes.txt", numbered_lines(30));
     EXPECT_EQ(run_orvo({"notes.txt"}, {{key_right}, {key_pgdn}, {key_q}}), 0);
