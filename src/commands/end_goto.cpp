@@ -1,0 +1,149 @@
+// End and go to line: reading the file forward, recording every line passed, to show its
+// last page or the page that begins with a given line.
+#include <cstdint>
+#include <cstring>
+
+#include "commands/commands.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "display/display.h"
+#include "frame/dos.h"
+#include "frame/state.h"
+
+namespace {
+
+constexpr int32_t page_rows = 21;
+
+// Eleven blanks clear the message field.
+const char clear_message[] = "           ";
+
+void text_colours() {
+    con_fg(vs.text_fg);
+    con_bg(vs.text_bg);
+}
+
+void show_message(uint16_t top, int16_t h, const char* message) {
+    draw_status(top, h, message);
+    text_colours();
+}
+
+// Wrap mode counts the file afresh from its start, in slices of at most 81 characters.
+void start_wrap_count() {
+    dos_seek(vs.view_fp, 0);
+    draw_status(vs.top_line, 0, "");
+    vs.bottom_line = 0;
+    vs.top_line = 0;
+    vs.last_line = 0;
+    vs.read_width = 82;
+}
+
+// Reads on from the line after bottom_line, counting in bottom_line, until the end of
+// the file (true) or a key typed meanwhile (false).
+bool read_rest() {
+    show_message(vs.top_line, vs.h_offset, "(*Reading*)");
+    dos_seek(vs.view_fp, vs.line_index[vs.bottom_line]);
+    while (true) {
+        if (key_waiting()) return false; // the stream's end-of-file flag is clear here
+        if (!read_on(vs.bottom_line) || dos_eof(vs.view_fp)) return true;
+    }
+}
+
+// Reading was stopped by a key: the alert on row 1 until Enter is pressed.
+void report_read_aborted() {
+    show_alert(20, " Read to End of File aborted. Press Enter");
+    show_message(vs.top_line, vs.h_offset, clear_message);
+    while (key_read() != key_enter) {}
+    text_colours();
+}
+
+// The line number typed: leading white space, an optional sign and decimal digits up to
+// the first other character, in 32 bits, of which the low 16 bits count. No digits is 0.
+uint16_t parse_line_number(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    uint32_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
+    if (negative) value = 0u - value;
+    return static_cast<uint16_t>(value);
+}
+
+// The prompt on the cleared status rows and the line number typed into it.
+uint16_t ask_line_number() {
+    char answer[sizeof goto_blank];
+    std::memcpy(answer, goto_blank, sizeof answer);
+    con_window(1, 1, 80, 25);
+    con_fg(14);
+    con_bg(0);
+    for (int row = 22; row <= 25; ++row) {
+        con_goto(1, row);
+        con_clear_eol();
+    }
+    con_goto(28, 23);
+    con_write("Go to What Line Number?");
+    con_cursor(2);
+    con_bg(vs.plain_color);
+    con_goto(33, 24);
+    input_field(7, 14, 33, 24, 6, answer);
+    con_cursor(0);
+    return parse_line_number(answer);
+}
+
+// Reads from the start of the file until line n has been read or the file ends, with no
+// check for keys. Returns the number of lines read.
+uint16_t read_up_to(uint16_t n) {
+    dos_seek(vs.view_fp, 0);
+    uint16_t count = 0;
+    vs.top_line = 0;
+    draw_status(vs.top_line, 0, "");
+    show_message(vs.top_line, vs.h_offset, "(*Reading*)");
+    while (read_on(count) && count != n && !dos_eof(vs.view_fp)) {}
+    show_message(vs.top_line, vs.h_offset, clear_message);
+    return count;
+}
+
+} // namespace
+
+// End: the last page of the file, read to when its last line is not yet known; a key
+// typed during the reading stops it. Sets bottom_line and returns it.
+uint16_t read_to_end(int16_t h) {
+    if (vs.wrap_on == 0) {
+        vs.read_width = 250;
+    } else {
+        h = 0;
+        start_wrap_count();
+    }
+    if (vs.last_line != 0) {
+        int32_t after = vs.last_line > page_rows ? vs.last_line - page_rows : 0;
+        return vs.bottom_line = draw_page_after(after, h);
+    }
+    if (!read_rest()) {
+        report_read_aborted();
+        return vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
+    }
+    vs.last_line = vs.bottom_line;
+    show_message(vs.top_line, vs.h_offset, clear_message);
+    clear_view_rows();
+    return vs.bottom_line = draw_page_after(vs.last_line - page_rows, h);
+}
+
+// Alt-L: asks for a line number and shows the page that begins with it, the last page
+// when the file ends first, or the first page for a number below 2. Returns the new
+// bottom line.
+uint16_t go_to_line(uint16_t /*bottom*/) {
+    uint16_t n = ask_line_number();
+    if (n <= 1) {
+        con_window(1, 1, 80, 25);
+        text_colours();
+        show_message(vs.top_line, 0, "");
+        return go_home(vs.h_offset);
+    }
+    uint16_t count = read_up_to(n);
+    if (count == n) return draw_page_after(n - 1, 0);
+    clear_view_rows();
+    if (vs.last_line == 0) vs.last_line = count;
+    // A last line counted under another read width can lie beyond the end met now:
+    // the last lines actually read are shown instead.
+    if (n < vs.last_line) return draw_page_after(count - page_rows, 0);
+    return draw_page_after(vs.last_line - page_rows, 0);
+}

@@ -1,0 +1,63 @@
+// The help screen: a fixed page of key help over the whole screen until a key is pressed,
+// then the screen exactly as it was.
+#include <cstdint>
+#include <vector>
+
+#include "commands/commands.h"
+#include "console/console.h"
+#include "frame/state.h"
+
+namespace {
+
+struct help_line {
+    int row;
+    int column;
+    const char* text;
+};
+
+// Rows 1, 3, 7, 13, 21, 23 and 25 stay blank.
+// clang-format off
+const help_line help_page[] = {
+    { 2, 16, "Orvos Version 1.15c by Kirrowenna"},
+    { 4,  5, "Use PgUp, PgDn, Home, End - Up, Down, Left and Right Arrow keys"},
+    { 5,  5, "Quit with a clear screen by pressing the Escape, X, x, Q or q key"},
+    { 6,  5, "Quit and save the screen by pressing the F10 key"},
+    { 8,  5, "F or / to Find text(non-case sensitive), S for case sensitive search"},
+    { 9,  5, "F3 to Find again. W to toggle wrap text lines"},
+    {10,  5, "Go to DOS by using the Alt-D key combination"},
+    {11,  5, "Use Shift-P to print a whole file. Press Q to stop Printing."},
+    {12,  5, "Press M to MARK a screen starting at the top of the screen"},
+    {14,  5, "Use Dn Arrow, Up Arrow, Ctl End or PgDn to MARK the section you want"},
+    {15,  5, "Press U to Unmark text at any time"},
+    {16,  5, "Press M after MARKING and you will be prompted for"},
+    {17,  5, "a F)ile, P)rinter, S)ame File or N)othing. Choose F, P, S or N"},
+    {18,  5, "Your MARKED screen will go to File, Same File, Printer or cleared"},
+    {19,  5, "Alt-E invokes Editor. Ctl-T Expand Tabs. Alt-L goes to a line."},
+    {20,  5, "Alt-R toggles Ruler. Grey + Ruler Down, Grey - Ruler up."},
+    {22,  5, "T means Top line #, H means Horizontal Pos, and L means last line #"},
+    {24, 33, "[Press Any Key]"},
+};
+// clang-format on
+
+constexpr size_t screen_bytes = 80 * 25 * 2; // glyph and attribute per cell
+
+} // namespace
+
+// F1: the help page until any key, which is used up; the screen is then put back cell
+// for cell. Leaves the whole screen as window and the text colours set. Returns 0.
+int show_help() {
+    std::vector<uint8_t> saved(screen_bytes);
+    con_window(1, 1, 80, 25);
+    con_save(1, 1, 80, 25, saved.data());
+    con_window(1, 1, 80, 25);
+    con_fg(vs.text_fg);
+    con_bg(vs.text_bg);
+    con_clear();
+    for (const help_line& line : help_page) {
+        con_goto(line.column, line.row);
+        con_write(line.text);
+    }
+    key_read();
+    con_restore(1, 1, 80, 25, saved.data());
+    return 0;
+}
