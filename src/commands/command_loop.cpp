@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "display/display.h"
+#include "external/external.h"
 #include "frame/dos.h"
 #include "frame/frame.h"
 #include "frame/state.h"
@@ -155,6 +156,12 @@ void go_to() {
 void help() {
     show_help();
 }
+void editor() {
+    vs.bottom_line = run_editor(vs.bottom_line);
+}
+void shell() {
+    shell_to_dos();
+} // leaves bottom_line itself
 
 } // namespace
 
@@ -168,8 +175,10 @@ extern const command_row command_table[] = {
     {0x1071 /* q */,  false,   quit},
     {0x1157 /* W */,  false,   wrap_switch},
     {0x1177 /* w */,  false,   wrap_switch},
+    {key_alt_e,       false,   editor},
     {key_alt_r,       false,   ruler_switch},
     {key_ctrl_t,      false,   tabs_switch},
+    {key_alt_d,       false,   shell},
     {key_alt_l,       true,    go_to},
     {0x2D58 /* X */,  false,   quit},
     {0x2D78 /* x */,  false,   quit},
@@ -199,7 +208,8 @@ const command_row* find_command(uint16_t code) {
 
 void command_loop() {
     quit_pressed = false;
-    while (!quit_pressed) {
+    // The shell or the editor may find the file gone and close it.
+    while (!quit_pressed && vs.file_kind != 3) {
         const command_row* row = find_command(key_read());
         if (!row) continue; // not a command: nothing is drawn
         if (row->refresh) status_refresh();
