@@ -45,16 +45,20 @@ void let_go_of_file() {
 
 namespace {
 
-std::string upper_cased(std::string text) {
-    for (char& c : text)
+// The name as a failure message shows it: upper case, and BEL, BS, LF and CR as blanks,
+// since they would ring or move the cursor instead of showing a glyph.
+std::string shown_name(std::string name) {
+    for (char& c : name) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
+        if (c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D) c = ' ';
+    }
+    return name;
 }
 
 // Tells the user the file can no longer be read, the way a file that fails to open is
 // reported, and waits for a key.
 void report_unreadable() {
-    std::string name = upper_cased(vs.full_path);
+    std::string name = shown_name(vs.full_path);
     plain_screen();
     con_goto(33, 12);
     con_print("Can't read %s ", name.c_str());
@@ -74,9 +78,9 @@ bool take_file_again() {
     vs.line_index.assign(line_index_entries, 0);
     vs.view_fp = dos_open_shared(vs.full_path.c_str());
     if (vs.view_fp) return true;
-    report_unreadable();
     std::vector<int32_t>().swap(vs.line_index);
     vs.file_kind = 3;
+    report_unreadable();
     return false;
 }
 

@@ -60,7 +60,19 @@ TEST_F(editor_test, the_path_reaches_the_editor_as_given_and_the_edit_is_shown) 
     EXPECT_EQ(read("q.cwd"), home + "\n");
     EXPECT_EQ(screen_line(1), "edited 2");
     EXPECT_EQ(screen_line(2), "edited 3");
-    EXPECT_EQ(vs.last_line, 60); // kept from before the edit
+}
+
+TEST_F(editor_test, a_file_made_shorter_is_read_to_its_end_and_the_screen_left_as_it_is) {
+    std::string path = dir.file("f.txt", numbered_lines(60));
+    stand_in_editor("printf 'one\\ntwo\\nthree\\n' > \"$1\"");
+    ASSERT_EQ(run_orvo({path}, {{key_pgdn}, {key_pgdn}, {key_alt_e}, {key_enter}}),
+              status_script_end);
+    EXPECT_EQ(args_of("q"), (std::vector<std::string>{path, "-N43"}));
+    EXPECT_EQ(vs.bottom_line, 3); // the lines read again
+    EXPECT_EQ(vs.last_line, 60);  // kept from before the edit
+    EXPECT_EQ(screen_line(2), "Press any key to continue . . .");
+    EXPECT_NE(screen_row(23).find("L 60 "), std::string::npos);
+    EXPECT_EQ(screen_text(65, 23, 16), std::string(16, ' '));
 }
 
 TEST_F(editor_test, shell_characters_in_the_name_reach_the_editor_unchanged_and_run_nothing) {

@@ -63,6 +63,16 @@ TEST_F(shell_test, keys_go_on_from_the_page_and_the_old_sideways_offset) {
     EXPECT_EQ(vs.top_line, 43);
 }
 
+TEST_F(shell_test, a_file_made_shorter_is_read_to_its_end_and_the_screen_left_as_it_is) {
+    std::string path = dir.file("f.txt", numbered_lines(60));
+    stand_in_shell("printf 'one\\ntwo\\nthree\\n' > f.txt");
+    ASSERT_EQ(run_orvo({path}, {{key_pgdn}, {key_pgdn}, {key_alt_d}}), status_script_end);
+    EXPECT_EQ(vs.bottom_line, 3); // the lines read again
+    EXPECT_EQ(vs.last_line, 60);
+    EXPECT_EQ(screen_text(25, 12, 33), " Type \"Exit\" to return to \"ORVO\" ");
+    EXPECT_TRUE(status_shows("L 60 ")) << screen_row(23);
+}
+
 TEST_F(shell_test, the_shell_gets_the_screen_with_the_way_back_in_normal_mode) {
     std::string path = dir.file("f.txt", numbered_lines(30));
     std::string row12;
