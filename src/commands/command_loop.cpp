@@ -13,6 +13,7 @@
 #include "frame/dos.h"
 #include "frame/frame.h"
 #include "frame/state.h"
+#include "output/output.h"
 
 namespace {
 
@@ -156,6 +157,12 @@ void go_to() {
 void help() {
     show_help();
 }
+void mark() {
+    vs.bottom_line = mark_section(vs.bottom_line);
+}
+void print() {
+    print_file();
+} // sets bottom_line itself
 void editor() {
     vs.bottom_line = run_editor(vs.bottom_line);
 }
@@ -178,10 +185,14 @@ extern const command_row command_table[] = {
     {key_alt_e,       false,   editor},
     {key_alt_r,       false,   ruler_switch},
     {key_ctrl_t,      false,   tabs_switch},
+    {0x1950 /* P */,  false,   print},
+    {0x1970 /* p */,  false,   print},
     {key_alt_d,       false,   shell},
     {key_alt_l,       true,    go_to},
     {0x2D58 /* X */,  false,   quit},
     {0x2D78 /* x */,  false,   quit},
+    {0x324D /* M */,  true,    mark},
+    {0x326D /* m */,  true,    mark},
     {key_f1,          false,   help},
     {key_f10,         false,   quit_keep_screen},
     {key_home,        true,    home},
