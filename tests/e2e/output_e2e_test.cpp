@@ -17,11 +17,14 @@ TEST_F(output_e2e_test, three_marked_lines_reach_the_file_with_cr_lf_ends) {
     ASSERT_TRUE(pane.wait_for("Orvo by Kirrowenna"));
     pane.keys({"m", "Down", "Down", "m"});
     ASSERT_TRUE(pane.wait_for("F)ile, P)rinter, S)ame File or N)othing"));
-    // Three rows of the run in black on light grey, the next one in the text colours.
-    for (int row = 1; row <= 3; ++row) {
-        EXPECT_EQ(pane.cell(1, row).fg, 0) << row;
-        EXPECT_EQ(pane.cell(1, row).bg, 7) << row;
-    }
+    // The run in black on light grey, the next row in the text colours. tmux writes a
+    // colour only where it changes, so rows 2 and 3 carry row 1's colours unchanged.
+    EXPECT_EQ(pane.cell(1, 1).fg, 0);
+    EXPECT_EQ(pane.cell(1, 1).bg, 7);
+    std::istringstream colour_rows(pane.colours());
+    std::string row_text;
+    for (int row = 1; row <= 3 && std::getline(colour_rows, row_text); ++row)
+        if (row > 1) EXPECT_EQ(row_text.find('\x1b'), std::string::npos) << row_text;
     EXPECT_EQ(pane.cell(1, 4).bg, 4);
     pane.keys({"f"});
     ASSERT_TRUE(pane.wait_for("enter the filename"));

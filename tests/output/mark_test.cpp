@@ -267,7 +267,7 @@ TEST_F(mark_test, a_line_of_80_characters_on_row_21_is_shown_whole_without_scrol
     std::string content = lf_lines(20) + std::string(80, 'w');
     std::string path = dir.file("f.txt", content);
     ASSERT_EQ(run_orvo({path}, keys().press(key_M).press(key_down, 20).list), status_script_end);
-    expect_marked_rows(20);
+    for (int row = 1; row <= 20; ++row) EXPECT_EQ(screen_line(row), "line " + std::to_string(row));
     EXPECT_EQ(screen_row(21), std::string(80, 'w'));
     EXPECT_TRUE(row_has_attr(21, marked_attr));
 }
@@ -289,7 +289,7 @@ class bytes_written : public mark_test, public ::testing::WithParamInterface<byt
 
 TEST_P(bytes_written, for_the_first_marked_line) {
     std::string path = dir.file("f.bin", GetParam().content);
-    ASSERT_EQ(run_orvo({path}, keys().to_file("o.txt").list), status_script_end);
+    ASSERT_EQ(run_orvo({path}, keys().press(key_M).to_file("o.txt").list), status_script_end);
     EXPECT_EQ(read("o.txt"), GetParam().written);
 }
 

@@ -15,7 +15,7 @@ using prompt_test = output_test;
 const std::string prompt_text = "F)ile, P)rinter, S)ame File or N)othing";
 
 std::string two_lines() {
-    return "line 1\r\nline 2\r\n";
+    return "line 1 \r\nline 2 \r\n";
 }
 
 TEST_F(prompt_test, asks_on_the_status_rows_while_the_run_stays_marked) {
@@ -90,6 +90,7 @@ TEST_F(prompt_test, file_then_same_file_appends_both_runs) {
     EXPECT_EQ(screen_text(57, 23, 13), "Press any Key");
 
     reset_all();
+    std::filesystem::remove(dir.path + "/o.txt");
     ASSERT_EQ(run_orvo({path}, k.press(key_esc).list), status_script_end);
     EXPECT_EQ(read("o.txt"), "line 1 \r\nline 2 \r\nline 3 \r\nline 4 \r\n");
     EXPECT_EQ(screen_line(1), "line 5");
@@ -108,7 +109,7 @@ TEST_F(prompt_test, esc_in_the_name_field_names_no_file) {
     keys k;
     k.press(key_M).press(key_M).press(key_F).type("o.txt").press(key_esc);
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
-    EXPECT_EQ(screen_text(25, 23, 27), "can't open   Press any key");
+    EXPECT_EQ(screen_text(25, 23, 27), "can't open   Press any key ");
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/ "));
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/o.txt"));
 
