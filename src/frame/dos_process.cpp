@@ -3,10 +3,12 @@
 // handed over to them, and the current directory is taken and put back.
 //
 // Where the text of the built-in commands goes: "dir /w" writes to standard output, since
-// it is part of the usage text, printed before any terminal is attached. "cls", "echo."
-// and "pause" run while the viewer owns the terminal (around the editor), so they write
-// into the console grid like every other screen output; the terminal shows the grid again
-// after a child program, so their text is never overwritten by the redraw.
+// it is part of the usage text, printed before any terminal is attached; its columns are
+// padded with blanks. "cls", "echo." and "pause" run around the editor while the viewer
+// holds the terminal in raw mode (the editor alone gets it in normal mode and hands it
+// back), so they write into the console grid like all other screen output. The wait for
+// a key in "pause" flushes the grid, and because the terminal is fully redrawn after a
+// child program, the prompt shows on the cleared screen instead of being written over.
 #include "frame/dos.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -173,16 +176,30 @@ void set_child_signals(posix_spawnattr_t* attr) {
     posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
+// Gives the child the terminal for each standard stream of the viewer that is not one, so
+// that an interactive shell or editor works even when the viewer's input or output was
+// redirected (as xargs does with its input); the keys come from /dev/tty all the same.
+void hand_terminal(posix_spawn_file_actions_t* actions, int tty) {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (tty >= 0 && !isatty(fd)) posix_spawn_file_actions_adddup2(actions, tty, fd);
+}
+
 // Starts the program with argv and waits for it to end; with search_path a name without
 // a slash is looked for along PATH. Returns false when it could not be started.
 bool spawn_and_wait(const char* program, char* const argv[], bool search_path) {
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     set_child_signals(&attr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    hand_terminal(&actions, tty);
     pid_t pid = 0;
-    int rc = search_path ? posix_spawnp(&pid, program, nullptr, &attr, argv, environ)
-                         : posix_spawn(&pid, program, nullptr, &attr, argv, environ);
+    int rc = search_path ? posix_spawnp(&pid, program, &actions, &attr, argv, environ)
+                         : posix_spawn(&pid, program, &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    if (tty >= 0) close(tty);
     if (rc != 0) return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
