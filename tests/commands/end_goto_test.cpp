@@ -1,0 +1,174 @@
+// End and Alt-L: reading to the end of the file, stopping the reading with a key, and
+// going to a typed line number.
+#include <string>
+
+#include "commands/command_keys.h"
+
+using namespace command_keys;
+
+namespace {
+
+struct end_goto_test : orvo_test {
+    std::string path;
+    void file(const std::string& content) { path = dir.file("view.txt", content); }
+    int run(const keys& k) {
+        reset_all();
+        return run_orvo({path}, k.list);
+    }
+};
+
+// File lines of 200 characters: three slices of at most 81 each at read width 82.
+std::string long_lines(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) {
+        std::string line = "line " + std::to_string(i) + " ";
+        s += line + std::string(200 - line.size(), 'x') + "\r\n";
+    }
+    return s;
+}
+
+TEST_F(end_goto_test, end_reads_to_the_end_and_shows_the_last_21_lines) {
+    for (const std::string& eol : {"\r\n", "\n"}) {
+        file(numbered_lines(30, eol));
+        run(keys{}.press(key_end));
+        EXPECT_EQ(vs.last_line, 30);
+        EXPECT_EQ(status_l(), "L 30");
+        EXPECT_EQ(shown_line(1), 10);
+        EXPECT_EQ(shown_line(21), 30);
+        EXPECT_EQ(vs.bottom_line, 30);
+        EXPECT_EQ(vs.read_width, 250);
+    }
+}
+
+TEST_F(end_goto_test, end_counts_a_last_line_without_a_line_end) {
+    file(numbered_lines(29) + "line 30");
+    run(keys{}.press(key_end));
+    EXPECT_EQ(status_l(), "L 30");
+    EXPECT_EQ(shown_line(21), 30);
+}
+
+TEST_F(end_goto_test, a_second_end_goes_straight_to_the_last_page) {
+    file(numbered_lines(300));
+    // A key typed during a read would stop it; with the last line known nothing is read,
+    // so the loop takes the key (Tab, no command) instead.
+    run(keys{}.press(key_end).press(key_home).press(key_end).press(key_tab, 0));
+    EXPECT_EQ(shown_line(1), 280);
+    EXPECT_EQ(vs.bottom_line, 300);
+    EXPECT_EQ(con.bells_total, 0);
+}
+
+TEST_F(end_goto_test, end_on_a_22_line_file_shows_lines_2_to_22) {
+    file(numbered_lines(22));
+    run(keys{}.press(key_end));
+    EXPECT_EQ(shown_line(1), 2);
+    EXPECT_EQ(shown_line(21), 22);
+    EXPECT_EQ(status_l(), "L 22");
+}
+
+TEST_F(end_goto_test, end_in_wrap_mode_counts_the_file_afresh_in_slices) {
+    file(long_lines(10));
+    // Without wrap the file has 10 display lines; End in wrap mode counts 30 slices.
+    run(keys{}.press(key_end).press(key_right).press(key_W).press(key_end));
+    EXPECT_EQ(vs.last_line, 30);
+    EXPECT_EQ(vs.read_width, 82);
+    EXPECT_EQ(status_l(), "L 30");
+    EXPECT_EQ(status_h(), "0");
+    EXPECT_EQ(vs.h_offset, 5);
+    EXPECT_EQ(screen_text(1, 1, 8), "line 4 x"); // slice 10 begins file line 4
+}
+
+TEST_F(end_goto_test, a_key_during_end_stops_it_with_a_message_on_row_1) {
+    file(numbered_lines(300));
+    run(keys{}.press(key_end).press(key_tab, 5));
+    EXPECT_EQ(screen_text(20, 1, 41), " Read to End of File aborted. Press Enter");
+    EXPECT_EQ(screen_attr(1, 1), alert_attr);
+    EXPECT_EQ(screen_attr(80, 1), alert_attr);
+    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_EQ(status_message(), "");
+
+    // Keys other than Enter are dropped, q included; Enter shows the last lines read.
+    EXPECT_EQ(run(keys{}.press(key_end).press(key_tab, 5).press(key_q).press(key_enter)),
+              status_script_end);
+    EXPECT_EQ(shown_line(1), 6);
+    EXPECT_EQ(shown_line(21), 26);
+    EXPECT_EQ(vs.bottom_line, 26);
+    EXPECT_EQ(vs.last_line, 0);
+    EXPECT_EQ(status_l(), "");
+    EXPECT_EQ(screen_attr(1, 1), text_attr);
+}
+
+TEST_F(end_goto_test, alt_l_shows_the_page_that_begins_with_the_line) {
+    // The first page of go_home keeps the offset; every other page is drawn at offset 0.
+    struct {
+        int lines;
+        const char* answer;
+        int first;
+        int16_t h;
+        const char* message;
+    } cases[] = {
+        {300, "100", 100, 0, ""},          {300, "2", 2, 0, ""},
+        {300, "12abc", 12, 0, ""},         {300, "  12", 12, 0, ""},
+        {300, "+40", 40, 0, ""},           {300, "65538", 2, 0, ""},
+        {300, "500", 280, 0, ""}, {300, "-5", 280, 0, ""},
+        {10, "500", 1, 0, "(**EOF**)"},    {300, "0", 1, 5, "(**BOF**)"},
+        {300, "1", 1, 5, "(**BOF**)"},     {300, "", 1, 5, "(**BOF**)"},
+        {300, "abc", 1, 5, "(**BOF**)"},   {300, "65537", 1, 5, "(**BOF**)"},
+    };
+    for (const auto& c : cases) {
+        file(numbered_lines(c.lines));
+        // From a later page, shifted by Right.
+        run(keys{}.press(key_pgdn).press(key_right).go_to(c.answer));
+        std::string first = "line " + std::to_string(c.first);
+        EXPECT_EQ(screen_line(1), first.substr(c.h)) << c.answer;
+        EXPECT_EQ(vs.top_line, c.first) << c.answer;
+        EXPECT_EQ(vs.bottom_line, c.first + 20) << c.answer;
+        EXPECT_EQ(status_h(), std::to_string(c.h)) << c.answer;
+        EXPECT_EQ(vs.h_offset, 5) << c.answer;
+        EXPECT_EQ(status_message(), c.message) << c.answer;
+        EXPECT_EQ(con.cursor_shape, 0) << c.answer;
+    }
+}
+
+TEST_F(end_goto_test, alt_l_beyond_the_end_learns_the_last_line) {
+    file(numbered_lines(300));
+    run(keys{}.go_to("500"));
+    EXPECT_EQ(vs.last_line, 300);
+    EXPECT_EQ(status_l(), "L 300");
+    run(keys{}.go_to("100"));
+    EXPECT_EQ(vs.last_line, 0); // the end was not reached
+}
+
+TEST_F(end_goto_test, alt_l_prompt_and_esc) {
+    file(numbered_lines(300));
+    run(keys{}.press(key_alt_l).type("12"));
+    EXPECT_EQ(screen_text(28, 23, 23), "Go to What Line Number?");
+    EXPECT_EQ(screen_attr(28, 23), 0x0E);
+    EXPECT_EQ(screen_text(33, 24, 6), "12    ");
+    EXPECT_EQ(screen_attr(33, 24), 0x7E);
+    EXPECT_EQ(screen_line(22), "");
+    EXPECT_EQ(screen_attr(1, 25), 0x0E);
+    EXPECT_EQ(con.cursor_shape, 2);
+
+    run(keys{}.press(key_pgdn).press(key_alt_l).type("12").press(key_esc));
+    EXPECT_EQ(shown_line(1), 1);
+    EXPECT_EQ(status_message(), "(**BOF**)");
+}
+
+// A last line counted in wrap mode lies beyond the end met when reading with width 250:
+// the last lines actually read are shown.
+TEST_F(end_goto_test, alt_l_below_a_last_line_counted_under_another_width) {
+    file(long_lines(40));
+    keys k = keys{}.press(key_W).press(key_end).press(key_W).press(key_end);
+    run(k.go_to("100"));
+    EXPECT_EQ(vs.last_line, 120);
+    EXPECT_EQ(screen_text(1, 1, 8), "line 20 ");
+    EXPECT_EQ(screen_text(1, 21, 8), "line 40 ");
+    EXPECT_EQ(vs.bottom_line, 40);
+
+    file(long_lines(10));
+    run(keys{}.press(key_W).press(key_end).press(key_W).press(key_end).go_to("20"));
+    EXPECT_EQ(screen_text(1, 1, 8), "line 1 x");
+    EXPECT_EQ(vs.bottom_line, 21);
+}
+
+} // namespace
