@@ -59,6 +59,9 @@ bool on_screen(int left, int top, int right, int bottom) {
 
 } // namespace
 
+// The grid is in its start state before main runs, so the first con_ call needs no set-up.
+[[maybe_unused]] static const bool con_ready = (con_reset(), true);
+
 void con_reset() {
     con = {};
     con.fg = 7;

@@ -1,0 +1,405 @@
+// The terminal backend. The grid is mirrored on /dev/tty by the renderer, one write per
+// flush; keys are read from /dev/tty in raw mode and decoded into the key queue.
+//
+// Signals only set flags. The key wait and key_waiting turn them into actions: a fatal
+// signal ends the program (program_end{128 + signal}, after which term_close restores
+// the terminal), SIGTSTP restores the terminal and stops, SIGCONT takes raw mode again
+// and redraws, SIGWINCH re-reads the size and redraws.
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/key_decode.h"
+#include "console/render.h"
+
+namespace {
+
+constexpr int esc_wait_ms = 30;    // how long a lone Esc waits for the rest of a sequence
+constexpr int flush_every_ms = 40; // flushes during long reads, at most this often
+
+// Everything the backend keeps about the terminal.
+struct terminal_state {
+    int fd = -1;              // /dev/tty, -1 while not open
+    termios normal{};         // the mode the terminal had, restored on every way out
+    bool raw = false;         // raw mode is on
+    bool lost = false;        // writing failed: the terminal has gone
+    render_screen shown;      // what the terminal shows
+    render_mode mode;         // UTF-8 or not, colours, erasing
+    key_dialect dialect;      // how the terminal sends keys
+    bool full_redraw = true;  // what the terminal shows is unknown: clear and draw it all
+    bool too_small = false;   // smaller than 80 by 25: the message instead of the grid
+    bool small_shown = false; // the message is on the terminal
+    std::string input;        // bytes read and not yet decoded
+    timespec input_at{};      // when the last of them arrived
+    timespec last_look{};     // the last non-blocking look at the tty
+    timespec last_flush{};
+};
+
+terminal_state term;
+
+volatile sig_atomic_t fatal_signal = 0; // SIGTERM, SIGHUP, SIGINT or SIGQUIT arrived
+volatile sig_atomic_t resized = 0;      // SIGWINCH
+volatile sig_atomic_t stop_asked = 0;   // SIGTSTP
+volatile sig_atomic_t continued = 0;    // SIGCONT
+
+const int fatal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// --- Time -------------------------------------------------------------------------------
+
+// A clock read without a system call (the kernel maps it into the process).
+timespec now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return t;
+}
+
+long ms_between(const timespec& a, const timespec& b) {
+    return (b.tv_sec - a.tv_sec) * 1000L + (b.tv_nsec - a.tv_nsec) / 1000000L;
+}
+
+// --- Output -----------------------------------------------------------------------------
+
+// Writes all of bytes to the terminal: one write() unless the terminal takes less.
+void send(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size() && !term.lost) {
+        ssize_t n = write(term.fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n < 0 && errno != EINTR && errno != EAGAIN)
+            term.lost = true;
+    }
+}
+
+// Takes the terminal's size; a smaller one than the grid gets the message instead.
+void read_size() {
+    winsize ws{};
+    int cols = con_cols, rows = con_rows;
+    if (ioctl(term.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        cols = ws.ws_col;
+        rows = ws.ws_row;
+    }
+    term.too_small = cols < con_cols || rows < con_rows;
+    term.mode.exact_width = cols == con_cols;
+    term.full_redraw = true;
+    term.small_shown = false;
+}
+
+// The bytes of one flush: the changes of the grid, or the message on a small terminal.
+std::string frame_bytes() {
+    std::string out;
+    int bells = con.bells;
+    con.bells = 0;
+    if (term.too_small) {
+        if (!term.small_shown) out = std::string("\x1b[r\x1b[m\x1b[H\x1b[2J") + term_too_small_text;
+        term.small_shown = true;
+        out.append(static_cast<size_t>(bells > 0), '\a');
+        return out;
+    }
+    render(term.shown, render_grid(), term.full_redraw, bells, term.mode, out);
+    term.full_redraw = false;
+    return out;
+}
+
+void term_flush() {
+    if (term.fd < 0 || !term.raw) return;
+    if (resized) {
+        resized = 0;
+        read_size();
+    }
+    send(frame_bytes());
+    term.last_flush = now();
+}
+
+// --- Modes ------------------------------------------------------------------------------
+
+// Raw mode: bytes as typed, no echo, Ctrl-C and Ctrl-Z as keys; output processing is
+// left as the user has it. The keypad reports + and - distinctly (ESC =).
+void enter_raw() {
+    termios raw = term.normal;
+    raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(term.fd, TCSADRAIN, &raw);
+    term.raw = true;
+    send("\x1b=");
+}
+
+// The terminal as it was: colours, cursor, keypad and mode.
+void leave_raw() {
+    if (!term.raw) return;
+    send("\x1b[m\x1b[?25h\x1b>");
+    tcsetattr(term.fd, TCSADRAIN, &term.normal);
+    term.raw = false;
+    term.shown.shape = -1;
+    term.shown.pen = -1;
+}
+
+// Decides from the locale whether glyphs go out in UTF-8, and from TERM how colours
+// and erasing work. The program's own locale is left as it was.
+void choose_mode() {
+    std::string before = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "");
+    term.mode.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, before.c_str());
+    const char* name = std::getenv("TERM");
+    std::string type = name ? name : "";
+    term.mode.colors8 = type == "linux";
+    term.dialect.linux_console = type == "linux";
+    // GNU screen erases in the default colours unless told otherwise.
+    term.mode.bce = !(type.starts_with("screen") && std::getenv("STY"));
+}
+
+// --- Signals ----------------------------------------------------------------------------
+
+void on_fatal(int sig) {
+    fatal_signal = sig;
+}
+void on_resize(int) {
+    resized = 1;
+}
+void on_stop(int) {
+    stop_asked = 1;
+}
+void on_continue(int) {
+    continued = 1;
+}
+
+void set_handler(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+void install_handlers() {
+    for (int sig : fatal_signals) set_handler(sig, on_fatal);
+    set_handler(SIGWINCH, on_resize);
+    set_handler(SIGTSTP, on_stop);
+    set_handler(SIGCONT, on_continue);
+}
+
+void remove_handlers() {
+    for (int sig : fatal_signals) set_handler(sig, SIG_DFL);
+    for (int sig : {SIGWINCH, SIGTSTP, SIGCONT}) set_handler(sig, SIG_DFL);
+}
+
+// Stops the program as SIGTSTP asked, with the terminal restored; takes it back after.
+void stop_now() {
+    stop_asked = 0;
+    send("\x1b[" + std::to_string(con_rows) + "H");
+    leave_raw();
+    set_handler(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP); // stopped here until SIGCONT
+    set_handler(SIGTSTP, on_stop);
+    continued = 0;
+    enter_raw();
+    read_size();
+}
+
+// Turns the flags the handlers set into actions; a fatal signal ends the program.
+void handle_signals() {
+    if (fatal_signal) throw program_end{128 + fatal_signal};
+    if (stop_asked) stop_now();
+    if (continued) { // the shell may have set its own mode while the program was stopped
+        continued = 0;
+        enter_raw();
+        read_size();
+    }
+    if (resized) {
+        resized = 0;
+        read_size();
+    }
+}
+
+bool any_flag() {
+    return fatal_signal || stop_asked || continued || resized;
+}
+
+// --- Input ------------------------------------------------------------------------------
+
+// Decodes the bytes read into the key queue; returns the number of keys queued. With
+// timed_out an incomplete key is decided now.
+size_t decode_input(bool timed_out) {
+    std::vector<uint16_t> keys;
+    term.input.erase(0, key_decode_all(term.input, timed_out, keys, term.dialect));
+    for (uint16_t k : keys) key_push(k);
+    return keys.size();
+}
+
+// Reads what the tty has. The end of the keyboard input ends the program.
+void read_input() {
+    char buf[4096];
+    ssize_t n = read(term.fd, buf, sizeof buf);
+    if (n > 0) {
+        term.input.append(buf, static_cast<size_t>(n));
+        term.input_at = now();
+        return;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    throw program_end{0};
+}
+
+// Waits up to timeout_ms (-1: for ever) for the tty to be readable or a signal. The
+// signals are held off until the wait itself, so none slips in after the last look at
+// the flags. Returns poll's answer.
+int wait_tty(int timeout_ms) {
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT})
+        sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &before);
+    int r = -1;
+    if (!any_flag()) {
+        pollfd p{term.fd, POLLIN, 0};
+        timespec t{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+        r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &t, &before);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return r;
+}
+
+// Blocks until at least one key is queued, flushing first and after every signal.
+void wait_for_key() {
+    for (;;) {
+        handle_signals();
+        if (term.lost) throw program_end{0};
+        term_flush();
+        int timeout = -1;
+        if (!term.input.empty()) {
+            timeout = esc_wait_ms - static_cast<int>(ms_between(term.input_at, now()));
+            if (timeout < 0) timeout = 0;
+        }
+        int r = wait_tty(timeout);
+        if (r > 0) read_input();
+        if (decode_input(r == 0) > 0) return;
+    }
+}
+
+// The look at the tty during long reads: at most about once a millisecond, without a
+// system call in between, and a flush every few tens of milliseconds.
+void look_now_and_then() {
+    timespec t = now();
+    if (ms_between(term.last_look, t) < 1) return;
+    term.last_look = t;
+    if (ms_between(term.last_flush, t) >= flush_every_ms) term_flush();
+    pollfd p{term.fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) read_input();
+    if (!term.input.empty()) decode_input(ms_between(term.input_at, t) >= esc_wait_ms);
+}
+
+void term_fill(bool wait) {
+    handle_signals();
+    if (wait)
+        wait_for_key();
+    else
+        look_now_and_then();
+}
+
+// --- Child programs ---------------------------------------------------------------------
+
+// The terminal goes to the child in normal mode. Ctrl-C and Ctrl-\ are the child's;
+// Ctrl-Z stops the child and the viewer together.
+void term_suspend() {
+    term_flush();
+    leave_raw();
+    set_handler(SIGINT, SIG_IGN);
+    set_handler(SIGQUIT, SIG_IGN);
+    set_handler(SIGTSTP, SIG_DFL);
+}
+
+// Raw mode again; keys typed for the child are dropped, and everything is redrawn.
+void term_resume() {
+    install_handlers();
+    continued = 0;
+    stop_asked = 0;
+    enter_raw();
+    tcflush(term.fd, TCIFLUSH);
+    term.input.clear();
+    read_size();
+}
+
+const con_backend terminal_backend = {term_flush, term_fill, term_suspend, term_resume};
+
+// --- Last resorts -----------------------------------------------------------------------
+
+// The terminal's own mode back on a way out that skips term_close (exit(), an uncaught
+// exception).
+void restore_mode_only() {
+    if (term.fd >= 0 && term.raw) {
+        send("\x1b[m\x1b[?25h\x1b>");
+        tcsetattr(term.fd, TCSADRAIN, &term.normal);
+        term.raw = false;
+    }
+}
+
+std::terminate_handler previous_terminate = nullptr;
+
+void on_terminate() {
+    restore_mode_only();
+    if (previous_terminate) previous_terminate();
+    std::abort();
+}
+
+void arm_last_resorts() {
+    static bool armed = false;
+    if (armed) return;
+    armed = true;
+    std::atexit(restore_mode_only);
+    previous_terminate = std::set_terminate(on_terminate);
+}
+
+} // namespace
+
+bool term_open() {
+    if (term.fd >= 0) return true;
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    termios mode{};
+    if (!isatty(fd) || tcgetattr(fd, &mode) != 0) {
+        close(fd);
+        return false;
+    }
+    term = terminal_state{};
+    term.fd = fd;
+    term.normal = mode;
+    fatal_signal = 0;
+    resized = 0;
+    stop_asked = 0;
+    continued = 0;
+    choose_mode();
+    arm_last_resorts();
+    install_handlers();
+    enter_raw();
+    read_size();
+    con_set_backend(&terminal_backend);
+    return true;
+}
+
+void term_close() {
+    if (term.fd < 0) return;
+    term_flush();
+    leave_raw();
+    tcflush(term.fd, TCIFLUSH); // keys typed but not read must not reach the shell
+    remove_handlers();
+    con_set_backend(nullptr);
+    close(term.fd);
+    term.fd = -1;
+}

@@ -7,3 +7,6 @@
 bool term_open();
 // Last flush, normal mode back, unread keys drained. Safe to call when not open.
 void term_close();
+
+// The text shown instead of the grid while the terminal is smaller than 80 by 25.
+inline constexpr const char* term_too_small_text = "Please make the terminal at least 80 by 25.";

@@ -102,9 +102,9 @@ void apply_sgr(const std::string& params, tmux_cell& c) {
 }
 
 // Splits one captured row with escapes into cells: each glyph takes the colours in force.
-std::vector<tmux_cell> parse_row(const std::string& line) {
+// tmux carries the colours over from the row before, so pen goes from row to row.
+std::vector<tmux_cell> parse_row(const std::string& line, tmux_cell& pen) {
     std::vector<tmux_cell> cells;
-    tmux_cell pen;
     for (size_t i = 0; i < line.size();) {
         if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
             size_t end = line.find_first_of(
@@ -224,7 +224,9 @@ std::string tmux_pane::colours() {
 tmux_cell tmux_pane::cell(int col, int row) {
     auto all = split_rows(colours());
     if (row < 1 || row > static_cast<int>(all.size())) return {};
-    auto cells = parse_row(all[row - 1]);
+    tmux_cell pen;
+    std::vector<tmux_cell> cells;
+    for (int r = 1; r <= row; ++r) cells = parse_row(all[r - 1], pen);
     if (col < 1 || col > static_cast<int>(cells.size())) return {" ", -1, -1, false};
     return cells[col - 1];
 }

@@ -1,0 +1,162 @@
+// The real program in a real 80x25 terminal: what it draws, how it takes keys, and that
+// the terminal is in its normal mode again afterwards, however the program ends.
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "console/terminal.h"
+#include "support/harness.h"
+#include "support/tmux.h"
+
+namespace {
+
+// 60 numbered lines; line 25 is long enough to wrap twice in wrap mode.
+std::string notes() {
+    std::string text;
+    for (int n = 1; n <= 60; ++n) {
+        text += "line " + std::to_string(n) + ": the quick brown fox";
+        if (n == 25) text += " " + std::string(150, 'x') + " end";
+        text += "\n";
+    }
+    return text;
+}
+
+class viewer_e2e : public orvo_test {
+  protected:
+    void SetUp() override {
+        orvo_test::SetUp();
+        dir.file("notes.txt", notes());
+    }
+    std::string orvo(const std::string& args) { return std::string(ORVO_BINARY) + " " + args; }
+};
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+TEST_F(viewer_e2e, pages_shifts_wraps_shows_the_ruler_and_quits_to_a_cleared_screen) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+
+    // The first page and its status rows, in their colours.
+    EXPECT_EQ(pane.row(1), "line 1: the quick brown fox");
+    EXPECT_EQ(pane.row(21), "line 21: the quick brown fox");
+    EXPECT_NE(pane.row(22).find("[NOTES.TXT]"), std::string::npos) << pane.row(22);
+    EXPECT_TRUE(starts_with(pane.row(23), "     T 1     H 0")) << pane.row(23);
+    EXPECT_NE(pane.row(23).find("File Date:"), std::string::npos) << pane.row(23);
+    EXPECT_EQ(pane.row(24).find(" Orvo by Kirrowenna "), 29 * 3) << pane.row(24); // 29 rules
+    tmux_cell text = pane.cell(1, 1), status = pane.cell(1, 23), rule = pane.cell(1, 24);
+    EXPECT_EQ(text.fg, 11); // yellow
+    EXPECT_EQ(text.bg, 4);  // on blue
+    EXPECT_EQ(status.bg, 7);
+    EXPECT_EQ(rule.glyph, "\u2550");
+    EXPECT_EQ(rule.bg, 4);
+    EXPECT_FALSE(pane.cursor_visible());
+
+    pane.keys({"PageDown"});
+    ASSERT_TRUE(pane.wait_for("     T 22")) << pane.text();
+    EXPECT_EQ(pane.row(1), "line 22: the quick brown fox");
+
+    pane.keys({"Right"});
+    ASSERT_TRUE(pane.wait_for(" H 5")) << pane.text();
+    EXPECT_EQ(pane.row(1), "22: the quick brown fox");
+
+    pane.keys({"W"}); // wrap mode: line 25 takes three rows, shown from column 1
+    ASSERT_TRUE(pane.wait_for("line 26:")) << pane.text();
+    EXPECT_EQ(pane.row(1), "line 22: the quick brown fox");
+    EXPECT_TRUE(starts_with(pane.row(4), "line 25:")) << pane.row(4);
+    EXPECT_TRUE(starts_with(pane.row(5), "xxxxx")) << pane.row(5);
+    EXPECT_TRUE(starts_with(pane.row(7), "line 26:")) << pane.row(7);
+
+    pane.keys({"M-r"}); // the ruler on row 10, numbered from the offset 5
+    ASSERT_TRUE(pane.wait_for("\u2514\u2534\u2534\u2534\u2191")) << pane.text();
+    EXPECT_TRUE(starts_with(pane.row(10), "\u2514\u2534\u2534\u2534\u2191\u2534\u2534\u253415"))
+        << pane.row(10);
+
+    pane.keys({"q"});
+    ASSERT_EQ(pane.wait_exit(), 0) << pane.text();
+    EXPECT_EQ(pane.text(), std::string(25, '\n'));
+    EXPECT_EQ(pane.cursor_x(), 1);
+    EXPECT_EQ(pane.cursor_y(), 1);
+    EXPECT_TRUE(pane.cursor_visible());
+    EXPECT_TRUE(pane.mode_restored()) << pane.stty_before() << " / " << pane.stty_after();
+}
+
+TEST_F(viewer_e2e, f10_leaves_the_page_on_the_screen) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    pane.keys({"F10"});
+    ASSERT_EQ(pane.wait_exit(), 0) << pane.text();
+    EXPECT_EQ(pane.row(1), "line 1: the quick brown fox");
+    EXPECT_EQ(pane.row(21), "line 21: the quick brown fox");
+    for (int row = 22; row <= 25; ++row) EXPECT_EQ(pane.row(row), "") << row;
+    EXPECT_TRUE(pane.cursor_visible());
+    EXPECT_TRUE(pane.mode_restored()) << pane.stty_before() << " / " << pane.stty_after();
+}
+
+TEST_F(viewer_e2e, a_small_terminal_asks_for_80_by_25_until_it_is_that_large) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path, 70, 20);
+    ASSERT_TRUE(pane.wait_for(term_too_small_text)) << pane.text();
+    EXPECT_EQ(pane.text().find("line 1"), std::string::npos);
+    pane.resize(80, 25);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    EXPECT_EQ(pane.row(1), "line 1: the quick brown fox");
+    EXPECT_EQ(pane.text().find(term_too_small_text), std::string::npos);
+    pane.keys({"Escape"});
+    EXPECT_EQ(pane.wait_exit(), 0) << pane.text();
+    EXPECT_TRUE(pane.mode_restored());
+}
+
+TEST_F(viewer_e2e, a_larger_terminal_shows_the_grid_in_its_top_left_corner) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path, 100, 30);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    pane.keys({"Down"});
+    ASSERT_TRUE(pane.wait_for("     T 2 ")) << pane.text();
+    EXPECT_EQ(pane.row(1), "line 2: the quick brown fox");
+    EXPECT_EQ(pane.cell(81, 1).bg, -1); // nothing drawn beyond the grid
+    EXPECT_EQ(pane.cell(81, 21).bg, -1);
+    EXPECT_EQ(pane.row(26), "");
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 0);
+}
+
+TEST_F(viewer_e2e, ctrl_c_is_a_key_and_sigterm_ends_with_the_terminal_restored) {
+    TMUX_OR_SKIP();
+    std::string pid_file = dir.path + "/pid";
+    tmux_pane pane(orvo("notes.txt") + " & echo $! > " + pid_file + "; wait $!", dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    pane.keys({"C-c", "PageDown"});
+    ASSERT_TRUE(pane.wait_for("     T 22")) << pane.text(); // still running
+    int pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(pane.wait_exit(), 128 + SIGTERM);
+    EXPECT_TRUE(pane.mode_restored()) << pane.stty_before() << " / " << pane.stty_after();
+    EXPECT_TRUE(pane.cursor_visible());
+}
+
+TEST_F(viewer_e2e, keys_from_the_terminal_decode_whatever_stdin_is) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt") + " < /dev/null", dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    pane.send_hex("1b5b36307e"); // ESC [ 6 0 ~, an unknown key: swallowed whole
+    pane.send_hex("1b4f6b");     // ESC O k, keypad + in application mode: ruler row down
+    pane.keys({"PageDown"});
+    ASSERT_TRUE(pane.wait_for("     T 22")) << pane.text();
+    EXPECT_EQ(pane.row(1), "line 22: the quick brown fox");
+    EXPECT_EQ(pane.text().find("60~"), std::string::npos);
+    auto start = std::chrono::steady_clock::now();
+    pane.keys({"Escape"}); // a lone Esc is taken at once
+    EXPECT_EQ(pane.wait_exit(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+} // namespace
