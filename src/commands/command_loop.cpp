@@ -14,6 +14,7 @@
 #include "frame/frame.h"
 #include "frame/state.h"
 #include "output/output.h"
+#include "search/search.h"
 
 namespace {
 
@@ -170,6 +171,25 @@ void shell() {
     shell_to_dos();
 } // leaves bottom_line itself
 
+// A new search: S and s with letter case counting, F, f and backslash without. The
+// settings come before the refresh.
+void new_search(int16_t exact) {
+    vs.case_exact = exact;
+    vs.search_failed = 0;
+    vs.search_again = 0;
+    status_refresh();
+    vs.bottom_line = find_text(vs.bottom_line);
+}
+void find_exact() {
+    new_search(1);
+}
+void find_any_case() {
+    new_search(0);
+}
+void find_again() {
+    vs.bottom_line = find_text(vs.bottom_line);
+}
+
 } // namespace
 
 // One row per key, matched on all 16 bits of the key code. With refresh set, the
@@ -187,13 +207,19 @@ extern const command_row command_table[] = {
     {key_ctrl_t,      false,   tabs_switch},
     {0x1950 /* P */,  false,   print},
     {0x1970 /* p */,  false,   print},
+    {0x1F53 /* S */,  false,   find_exact},
+    {0x1F73 /* s */,  false,   find_exact},
     {key_alt_d,       false,   shell},
+    {0x2146 /* F */,  false,   find_any_case},
+    {0x2166 /* f */,  false,   find_any_case},
     {key_alt_l,       true,    go_to},
+    {0x2B5C /* \ */,  false,   find_any_case},
     {0x2D58 /* X */,  false,   quit},
     {0x2D78 /* x */,  false,   quit},
     {0x324D /* M */,  true,    mark},
     {0x326D /* m */,  true,    mark},
     {key_f1,          false,   help},
+    {key_f3,          true,    find_again},
     {key_f10,         false,   quit_keep_screen},
     {key_home,        true,    home},
     {key_up,          true,    up},

@@ -44,7 +44,7 @@ TEST_F(search_e2e_test, f_finds_the_text_on_row_8_and_f3_finds_it_again) {
     EXPECT_EQ(pane.cell(10, 8).fg, -1);
     EXPECT_EQ(after.fg, 0);
     EXPECT_EQ(after.bg, 7);
-    EXPECT_EQ(pane.cell(80, 8).bg, 7);
+    EXPECT_EQ(pane.cell(19, 8).bg, 7);
     EXPECT_EQ(pane.cell(1, 9).bg, 4); // the next row in the text colours, on blue
 
     pane.keys({"F3"});
