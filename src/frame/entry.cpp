@@ -1,5 +1,6 @@
 // The program's entry: the command line, the usage text, and the files of a pattern
 // viewed one after the other.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -59,9 +60,12 @@ void show_usage(const char* invocation) {
 // program ends with status 1.
 [[noreturn]] void report_no_match(const char* pattern) {
     con_flush(); // the cleared screen first, so the message stays on it
-    std::printf("\n\n    The file %s was not found\n", terminal_safe(pattern).c_str());
-    std::fputs("    Press any Key\n", stdout);
+    std::string line = "    The file " + terminal_safe(pattern) + " was not found";
+    std::printf("\n\n%s\n    Press any Key\n", line.c_str());
     std::fflush(stdout);
+    // The terminal's cursor is left under the message, where the text ended.
+    int rows = static_cast<int>(line.size() + con_cols - 1) / con_cols;
+    con_goto(1, std::min(con_rows, 4 + rows));
     key_read();
     con_cursor(2);
     dos_exit(1);
