@@ -10,14 +10,6 @@ namespace {
 
 using editor_test = external_test;
 
-// Keys that move a page of 300 numbered lines to a given bottom line.
-std::vector<script_key> to_bottom(int bottom) {
-    std::vector<script_key> keys;
-    for (int b = 21; b + 21 <= bottom; b += 21) keys.push_back({key_pgdn});
-    for (int b = 21 + (bottom - 21) / 21 * 21; b < bottom; ++b) keys.push_back({key_down});
-    return keys;
-}
-
 // The keys of a whole hand-off: Alt-E, then any key for the pause after the editor.
 std::vector<script_key> edit_at(int bottom) {
     auto keys = to_bottom(bottom);

@@ -7,14 +7,6 @@ namespace {
 
 using shell_test = external_test;
 
-// Keys that move a page of 300 numbered lines to a given bottom line.
-std::vector<script_key> to_bottom(int bottom) {
-    std::vector<script_key> keys;
-    for (int b = 21; b + 21 <= bottom; b += 21) keys.push_back({key_pgdn});
-    for (int b = 21 + (bottom - 21) / 21 * 21; b < bottom; ++b) keys.push_back({key_down});
-    return keys;
-}
-
 std::string status_top(uint16_t top) {
     return "T " + std::to_string(top);
 }
@@ -79,13 +71,12 @@ TEST_F(shell_test, the_shell_gets_the_screen_with_the_way_back_in_normal_mode) {
     uint8_t attr = 0;
     int shape = -1;
     bool ran_before_suspend = true;
-    auto at_suspend = [&] {
+    watch.on_suspend = [&] {
         row12 = screen_line(12);
         attr = screen_attr(25, 12);
         shape = con.cursor_shape;
         ran_before_suspend = args_of("shell").has_value();
     };
-    watch.on_suspend = at_suspend;
     run_watched({path}, {key_alt_d});
     EXPECT_EQ(row12, std::string(24, ' ') + " Type \"Exit\" to return to \"ORVO\"");
     EXPECT_EQ(attr, 0x07);

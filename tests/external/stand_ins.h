@@ -66,6 +66,15 @@ inline int run_watched(const std::vector<std::string>& args, const std::vector<u
     }
 }
 
+// Keys that move a page of numbered lines from the first page to a given bottom line:
+// PgDn while a whole page fits, then Down.
+inline std::vector<script_key> to_bottom(int bottom) {
+    std::vector<script_key> keys;
+    for (int b = 21; b + 21 <= bottom; b += 21) keys.push_back({key_pgdn});
+    for (int b = 21 + (bottom - 21) / 21 * 21; b < bottom; ++b) keys.push_back({key_down});
+    return keys;
+}
+
 // The process's working directory.
 inline std::string current_dir() {
     return std::filesystem::current_path().string();
