@@ -21,6 +21,7 @@ Reports go to bench/out/profile-SCENARIO.TOOL.*.
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -64,6 +65,7 @@ def wrap(tool, scenario, out, orvo):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quiet under head and the like
     ap = argparse.ArgumentParser(description="Profile Orvo on one benchmark figure")
     ap.add_argument("tool", choices=["callgrind", "perf", "strace", "smaps", "massif", "none"])
     ap.add_argument("scenario", choices=list(DEFAULT_REPEAT))
@@ -82,16 +84,20 @@ def main():
     args = type("A", (), {"data": os.path.join(HERE, "data"), "out": out})()
     bench = run.Bench(args)
     argv, base = wrap(a.tool, a.scenario, out, orvo)
+    w_start = time.time()
     s = run.Session(argv + [fname], bench.data, bench.env)
     rows = prog.text_rows
 
     def page(check, prev):
         return lambda sc: (lambda t: t is not None and check(t, prev))(run.page_top(sc, rows, run.LINES))
 
-    s.wait_for(page(lambda t, p: t == 1, None), a.timeout)
+    t_first = s.wait_for(page(lambda t, p: t == 1, None), a.timeout)
+    print(f"first page after {(t_first - s.t_start) * 1000:.2f} ms, {s.total} bytes")
     s.settle(0.3 if a.tool in ("none", "smaps", "strace") else 1.0)
     keys, check = steps_for(prog, a.scenario)
     windows, times, nbytes = [], [], []
+    if not keys:
+        windows.append((w_start, time.time()))
     for i in range(repeat if keys else 0):
         if i and a.scenario in ("search", "goto"):
             s.send(run.alt_key(s.screen, b"\x1b[H", b"\x1bOH"))

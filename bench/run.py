@@ -502,6 +502,7 @@ def table(progs, medians, figures):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quiet under head and the like
     ap = argparse.ArgumentParser(description="Orvo against less -S and most, in 80x25 ptys")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--warmup", type=int, default=1, help="untimed runs first")
