@@ -7,9 +7,20 @@
 #include <cstring>
 #include <string>
 
-con_screen con;
-
 namespace {
+
+con_screen start_screen() {
+    con_screen s{};
+    s.fg = 7;
+    s.cursor_shape = 2;
+    s.win_left = s.win_top = 1;
+    s.win_right = con_cols;
+    s.win_bottom = con_rows;
+    s.cur_x = s.cur_y = 1;
+    for (auto& row : s.cells)
+        for (auto& cell : row) cell = {' ', 0x07};
+    return s;
+}
 
 uint8_t current_attr() { return static_cast<uint8_t>(con.bg << 4 | con.fg); }
 
