@@ -163,8 +163,9 @@ void choose_mode() {
     std::string type = name ? name : "";
     term.mode.colors8 = type == "linux";
     term.dialect.linux_console = type == "linux";
-    // GNU screen erases in the default colours unless told otherwise.
-    term.mode.bce = !(type.starts_with("screen") && std::getenv("STY"));
+    // screen and tmux do not promise that erasing takes the background colour (their
+    // terminfo entries have no bce): rows in colour are written out in full there.
+    term.mode.bce = !(type.starts_with("screen") || type.starts_with("tmux"));
 }
 
 // --- Signals ----------------------------------------------------------------------------
