@@ -85,11 +85,8 @@ void accept_text(uint16_t bottom) {
     con_cursor(0);
 }
 
-// Asks for the text on the status rows and stores the answer. Returns false when the
-// answer is empty, which searches nothing.
-bool ask_for_text(uint16_t bottom) {
-    char buffer[sizeof search_blank];
-    std::memcpy(buffer, search_blank, sizeof buffer);
+// Shows the prompt in place of the status rows and lets the user edit the text in buffer.
+void prompt_for_text(char* buffer) {
     con_window(1, 1, 80, 25);
     con_fg(vs.text_fg);
     con_bg(0);
@@ -103,6 +100,14 @@ bool ask_for_text(uint16_t bottom) {
     con_bg(vs.plain_color);
     con_goto(24, 23);
     input_field(7, 14, 24, 23, 30, buffer);
+}
+
+// Asks for the text and stores the answer. Returns false when the answer is empty,
+// which searches nothing.
+bool ask_for_text(uint16_t bottom) {
+    char buffer[sizeof search_blank];
+    std::memcpy(buffer, search_blank, sizeof buffer);
+    prompt_for_text(buffer);
     std::memset(vs.search_text, 0, sizeof vs.search_text);
     std::memcpy(vs.search_text, buffer, strnlen(buffer, sizeof vs.search_text - 1));
     vs.search_ptr = vs.search_text;

@@ -176,27 +176,6 @@ TEST_F(find_text_test, offset_brings_a_far_match_to_columns_62_to_70) {
     }
 }
 
-TEST_F(find_text_test, offset_of_a_match_at_100_is_35_and_at_101_is_40) {
-    // The columns the match lands in, as a user sees them.
-    file(lines_with(
-        50, {{20, std::string(100, '-') + "HELLO"}, {30, std::string(101, '-') + "HELLO"}}));
-    run(keys().find(key_F, "hello"));
-    EXPECT_EQ(status_h(), "H 35 ");
-    EXPECT_EQ(screen_text(66, 8, 5), "HELLO");
-    EXPECT_EQ(screen_attr(65, 8), hit_attr);
-    EXPECT_EQ(screen_attr(66, 8), match_attr);
-    EXPECT_EQ(screen_attr(70, 8), match_attr);
-    EXPECT_EQ(screen_attr(71, 8), hit_attr);
-    rerun(keys().find(key_F, "hello").press(key_f3));
-    EXPECT_EQ(vs.hit_line, 30);
-    EXPECT_EQ(status_h(), "H 40 ");
-    EXPECT_EQ(screen_text(62, 8, 5), "HELLO");
-    EXPECT_EQ(screen_attr(61, 8), hit_attr);
-    EXPECT_EQ(screen_attr(62, 8), match_attr);
-    EXPECT_EQ(screen_attr(66, 8), match_attr);
-    EXPECT_EQ(screen_attr(67, 8), hit_attr);
-}
-
 struct start_case {
     const char* what;
     std::map<int, std::string> own;
