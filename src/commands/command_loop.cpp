@@ -137,6 +137,8 @@ void page_down() {
         vs.bottom_line = draw_page(page_rows, vs.h_offset, vs.bottom_line, vs.ruler_row);
 }
 
+// The rows below call a command and keep the bottom line it returns, except where a
+// command sets bottom_line itself (End, printing) or leaves it (the shell).
 void home() {
     vs.bottom_line = go_home(vs.h_offset);
 }
@@ -148,7 +150,7 @@ void page_up_key() {
 }
 void end() {
     read_to_end(vs.h_offset);
-} // sets bottom_line itself
+}
 void down() {
     vs.bottom_line = line_down(vs.h_offset);
 }
@@ -163,13 +165,13 @@ void mark() {
 }
 void print() {
     print_file();
-} // sets bottom_line itself
+}
 void editor() {
     vs.bottom_line = run_editor(vs.bottom_line);
 }
 void shell() {
     shell_to_dos();
-} // leaves bottom_line itself
+}
 
 // A new search: S and s with letter case counting, F, f and backslash without. The
 // settings come before the refresh.
