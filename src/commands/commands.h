@@ -22,11 +22,22 @@ void command_loop();
 // Down: the page one line further, or one step of scrolling past the end. Returns the
 // new bottom line.
 uint16_t line_down(int16_t h);
+// One step of Down at the end of the file: the view moves up a row, or the end banner
+// shows once the last line is on row 1. Returns the bottom row's number.
 uint16_t scroll_past_end(int16_t h, uint16_t bottom);
+// Up and PgUp: the page one line or one page higher, or the first page near the top.
+// Return the new bottom line.
 uint16_t line_up(int16_t h, uint16_t bottom);
 uint16_t page_up(int16_t h, uint16_t bottom);
+// Home: the first page with "(**BOF**)". Returns its bottom line.
 uint16_t go_home(int16_t h);
+// Blanks rows 1 to 21 of the viewing area. Returns 0.
 int clear_view_rows();
+// End: the last page, reading on to the end of the file unless a key stops it. Sets
+// bottom_line and returns it.
 uint16_t read_to_end(int16_t h);
+// Alt-L: asks for a line number and shows the page that begins with it. Returns the new
+// bottom line.
 uint16_t go_to_line(uint16_t bottom);
+// F1: the help page until any key, then the screen as it was. Returns 0.
 int show_help();
