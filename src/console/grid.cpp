@@ -9,7 +9,7 @@
 
 namespace {
 
-con_screen start_screen() {
+constexpr con_screen start_screen() {
     con_screen s{};
     s.fg = 7;
     s.cursor_shape = 2;
@@ -71,20 +71,9 @@ bool on_screen(int left, int top, int right, int bottom) {
 } // namespace
 
 // The grid is in its start state before main runs, so the first con_ call needs no set-up.
-[[maybe_unused]] static const bool con_ready = (con_reset(), true);
+constinit con_screen con = start_screen();
 
-void con_reset() {
-    con = {};
-    con.fg = 7;
-    con.bg = 0;
-    con.cursor_shape = 2;
-    con.win_left = con.win_top = 1;
-    con.win_right = con_cols;
-    con.win_bottom = con_rows;
-    con.cur_x = con.cur_y = 1;
-    for (auto& row : con.cells)
-        for (auto& cell : row) cell = {' ', 0x07};
-}
+void con_reset() { con = start_screen(); }
 
 void con_window(int left, int top, int right, int bottom) {
     if (!on_screen(left, top, right, bottom)) return;

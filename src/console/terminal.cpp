@@ -59,6 +59,7 @@ volatile sig_atomic_t stop_asked = 0;   // SIGTSTP
 volatile sig_atomic_t continued = 0;    // SIGCONT
 
 const int fatal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+const int other_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
 // --- Time -------------------------------------------------------------------------------
 
@@ -199,7 +200,7 @@ void install_handlers() {
 
 void remove_handlers() {
     for (int sig : fatal_signals) set_handler(sig, SIG_DFL);
-    for (int sig : {SIGWINCH, SIGTSTP, SIGCONT}) set_handler(sig, SIG_DFL);
+    for (int sig : other_signals) set_handler(sig, SIG_DFL);
 }
 
 // Stops the program as SIGTSTP asked, with the terminal restored; takes it back after.
@@ -264,8 +265,8 @@ void read_input() {
 int wait_tty(int timeout_ms) {
     sigset_t held, before;
     sigemptyset(&held);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT})
-        sigaddset(&held, sig);
+    for (int sig : fatal_signals) sigaddset(&held, sig);
+    for (int sig : other_signals) sigaddset(&held, sig);
     sigprocmask(SIG_BLOCK, &held, &before);
     int r = -1;
     if (!any_flag()) {
