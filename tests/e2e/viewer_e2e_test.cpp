@@ -159,4 +159,27 @@ TEST_F(viewer_e2e, keys_from_the_terminal_decode_whatever_stdin_is) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+TEST_F(viewer_e2e, outside_a_utf8_locale_the_glyphs_are_ascii_stand_ins) {
+    TMUX_OR_SKIP();
+    tmux_pane pane("LC_ALL=C " + orvo("notes.txt"), dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    EXPECT_EQ(pane.row(24), std::string(29, '=') + " Orvo by Kirrowenna " + std::string(31, '='));
+    EXPECT_NE(pane.row(22).find("Keys: > < ^v PgDn"), std::string::npos) << pane.row(22);
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 0);
+}
+
+TEST_F(viewer_e2e, the_linux_console_gets_eight_colours_with_bright_as_bold) {
+    TMUX_OR_SKIP();
+    tmux_pane pane("TERM=linux " + orvo("notes.txt"), dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    tmux_cell text = pane.cell(1, 1);
+    EXPECT_EQ(text.fg, 3);
+    EXPECT_TRUE(text.bold);
+    EXPECT_EQ(text.bg, 4);
+    EXPECT_FALSE(pane.cell(6, 23).bold); // black on light grey
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 0);
+}
+
 } // namespace
