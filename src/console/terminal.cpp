@@ -398,6 +398,8 @@ bool term_open() {
 void term_close() {
     if (term.fd < 0) return;
     term_flush();
+    if (con.cursor_shape == 0 && term.raw && !term.too_small) // the shell goes on from there
+        send("\x1b[" + std::to_string(con.cur_y) + ";" + std::to_string(con.cur_x) + "H");
     leave_raw();
     tcflush(term.fd, TCIFLUSH); // keys typed but not read must not reach the shell
     remove_handlers();
