@@ -3,6 +3,7 @@
 // was stopped by a key or reached the end of the file.
 #include "search/search.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -175,6 +176,8 @@ uint16_t show_hit(uint16_t k, size_t p, size_t len) {
     vs.resume_line = k;
     next_line(vs.read_width); // the line again, in its own letter case
     std::string line(vs.line_buf.data());
+    // The line's own bytes are shown, but a BEL in the file must not ring the terminal.
+    std::replace(line.begin(), line.end(), '\a', ' ');
     int16_t h = hit_offset(p, len);
     vs.h_offset = h;
     uint16_t row = k > hit_row ? hit_row : k;
