@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
+#include "frame/frame.h"
 #include "frame/state.h"
 
 namespace hand_off {
@@ -43,34 +44,6 @@ void let_go_of_file() {
     vs.view_fp = nullptr;
 }
 
-namespace {
-
-// The name as a failure message shows it: upper case, and BEL, BS, LF and CR as blanks,
-// since they would ring or move the cursor instead of showing a glyph.
-std::string shown_name(std::string name) {
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D) c = ' ';
-    }
-    return name;
-}
-
-// Tells the user the file can no longer be read, the way a file that fails to open is
-// reported, and waits for a key.
-void report_unreadable() {
-    std::string name = shown_name(vs.full_path);
-    plain_screen();
-    con_goto(33, 12);
-    con_print("Can't read %s ", name.c_str());
-    con_beep();
-    con_goto(33, 13);
-    con_print("Press any key");
-    key_read();
-    plain_screen();
-}
-
-} // namespace
-
 bool take_file_again() {
     con_window(1, 1, 80, 25);
     text_colours();
@@ -80,7 +53,8 @@ bool take_file_again() {
     if (vs.view_fp) return true;
     std::vector<int32_t>().swap(vs.line_index);
     vs.file_kind = 3;
-    report_unreadable();
+    plain_screen();
+    report_open_failure(vs.full_path.c_str());
     return false;
 }
 

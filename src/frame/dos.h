@@ -60,6 +60,9 @@ void run_command(const char* command);
 // The current directory, and going back to it.
 std::string dos_current_dir();
 void dos_change_dir(const std::string& dir);
+// An executable regular file of that name in an absolute directory of PATH; the path
+// found, or empty. The current directory is never searched.
+std::string dos_find_on_path(const char* name);
 // Looks for the editor Q along PATH; the path found, or empty.
 std::string dos_find_editor();
 // Runs the editor directly with the arguments Q, path and -N<line>, and waits for it.

@@ -56,26 +56,6 @@ void flush_pending(dos_out* out) {
     out->pending.clear();
 }
 
-// The spooler program `name` in an absolute directory of PATH, or empty. Empty and
-// relative entries would name the current directory, where a planted program must not
-// receive what is printed.
-std::string find_spooler(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (size_t from = 0; from <= rest.size();) {
-        size_t colon = std::min(rest.find(':', from), rest.size());
-        std::string dir = rest.substr(from, colon - from);
-        from = colon + 1;
-        if (dir.empty() || dir[0] != '/') continue;
-        std::string candidate = dir + "/" + name;
-        struct stat st {};
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return "";
-}
-
 // Spawn attributes giving the spooler default signal handling and an empty mask, so the
 // SIGPIPE the viewer ignores is not ignored in it.
 void set_spooler_signals(posix_spawnattr_t* attr) {
@@ -112,8 +92,8 @@ pid_t start_spooler(const std::string& program, int input) {
 // The printer: a pipe to lp, or else lpr. nullptr when neither is on PATH or the pipe
 // or the spooler cannot be started.
 dos_out* open_printer() {
-    std::string program = find_spooler("lp");
-    if (program.empty()) program = find_spooler("lpr");
+    std::string program = dos_find_on_path("lp");
+    if (program.empty()) program = dos_find_on_path("lpr");
     if (program.empty()) return nullptr;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;

@@ -291,8 +291,8 @@ void dos_change_dir(const std::string& dir) {
 }
 
 // Only absolute PATH entries count: an empty or relative entry would name the current
-// directory, where a planted Q must not be run.
-std::string dos_find_editor() {
+// directory, where a planted program must not be run.
+std::string dos_find_on_path(const char* name) {
     const char* path = std::getenv("PATH");
     std::string rest = path ? path : "";
     for (size_t from = 0; from <= rest.size();) {
@@ -300,7 +300,7 @@ std::string dos_find_editor() {
         std::string dir = rest.substr(from, colon - from);
         from = colon + 1;
         if (dir.empty() || dir[0] != '/') continue;
-        std::string candidate = dir + "/Q";
+        std::string candidate = dir + "/" + name;
         struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
@@ -308,6 +308,8 @@ std::string dos_find_editor() {
     }
     return "";
 }
+
+std::string dos_find_editor() { return dos_find_on_path("Q"); }
 
 void dos_run_editor(const std::string& editor, const std::string& path, unsigned line) {
     std::string name = "Q";

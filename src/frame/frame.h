@@ -11,6 +11,8 @@ int view_file_list(const char* pattern);
 // Opens one file, shows it and runs the command loop until a quit key closes it.
 int view_file(const char* path);
 int classify_file();
+// Tells the user that path cannot be read, waits for a key and clears the screen.
+void report_open_failure(const char* path);
 int make_date_text();
 [[noreturn]] void quit_keep_screen();
 

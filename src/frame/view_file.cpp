@@ -10,6 +10,7 @@
 #include "frame/dos.h"
 #include "frame/frame.h"
 #include "frame/state.h"
+#include "search/search.h"
 
 namespace {
 
@@ -55,23 +56,6 @@ bool sample_has_binary(dos_stream* fp) {
         if (is_binary_byte(c)) return true;
     }
     return false;
-}
-
-// The file could not be opened: the upper-cased name in the middle of a cleared screen,
-// a beep, one key, and a plain cleared screen again.
-void report_open_failure(const char* path) {
-    std::string name = shown_name(path);
-    con_clear();
-    con_goto(33, 12);
-    con_print("Can't read %s ", name.c_str());
-    con_beep();
-    con_goto(33, 13);
-    con_print("Press any key");
-    key_read();
-    con_window(1, 1, 80, 25);
-    con_fg(vs.plain_color);
-    con_bg(0);
-    con_clear();
 }
 
 void obtain_line_buffers() {
@@ -133,11 +117,29 @@ void show_first_page(const char* path) {
     con_bg(vs.text_bg);
     vs.line_index[0] = 0;
     vs.top_line = 0;
+    search_new_file();
     vs.bottom_line = draw_page(21, 0, 0, 1);
     vs.ruler_row = 10;
 }
 
 } // namespace
+
+// The file could not be opened: the upper-cased name in the middle of a cleared screen,
+// a beep, one key, and a plain cleared screen again.
+void report_open_failure(const char* path) {
+    std::string name = shown_name(path);
+    con_clear();
+    con_goto(33, 12);
+    con_print("Can't read %s ", name.c_str());
+    con_beep();
+    con_goto(33, 13);
+    con_print("Press any key");
+    key_read();
+    con_window(1, 1, 80, 25);
+    con_fg(vs.plain_color);
+    con_bg(0);
+    con_clear();
+}
 
 int view_file(const char* path) {
     obtain_line_buffers();

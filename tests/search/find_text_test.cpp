@@ -432,7 +432,15 @@ TEST_F(find_text_test, new_file_without_the_text_goes_back_to_its_first_page) {
     EXPECT_EQ(vs.search_failed, 1);
 }
 
-// Reading a whole file for a text on its last line costs about one read of the file.
+TEST_F(find_text_test, find_again_in_the_next_file_of_a_pattern_starts_at_its_first_line) {
+    dir.file("a.txt", lines_with(300, {{250, "mark"}}));
+    dir.file("b.txt", lines_with(300, {{5, "mark"}, {260, "mark"}}));
+    run_orvo({dir.path + "/*.txt"}, keys().find(key_F, "mark").press(key_esc).press(key_f3).list);
+    EXPECT_EQ(vs.show_name, "B.TXT");
+    EXPECT_EQ(vs.hit_line, 5);
+    EXPECT_EQ(vs.bottom_line, 21);
+}
+
 TEST_F(find_text_test, text_on_the_last_of_65000_lines_is_found) {
     file(lines_with(65000, {{65000, "needle"}}));
     run(keys().find(key_F, "needle"));
