@@ -43,6 +43,7 @@ MARKER = "ZQXJ_END_MARK"
 QUIET = 0.15  # seconds without output that count as "the screen has settled"
 TYPE_QUIET = 0.08  # after a keystroke that only opens or fills a prompt
 NUMBER = re.compile(r"(\d{6,}) ")
+NICE = 0  # niceness increment for the programs measured (--nice)
 
 
 class Timeout(Exception):
@@ -72,6 +73,8 @@ class Session:
                 os.close(master)
                 os.login_tty(slave)
                 os.chdir(cwd)
+                if NICE:
+                    os.nice(NICE)
                 os.execvpe(argv[0], argv, env)
             finally:
                 os._exit(127)
@@ -350,7 +353,8 @@ class Bench:
     def session(self, prog, fname, last, actions, timeout):
         """One run of prog on fname: the first page, then each (name, keys, check) in turn,
         where check(top, previous top) tells the page that answers the keys.
-        Returns {figure: value}: ms, bytes, and the peak resident set in KiB."""
+        Returns {figure: value}: ms and bytes (the median where an action is repeated),
+        and the peak resident set in KiB."""
         out = {}
         rows = prog.text_rows
 
@@ -377,7 +381,8 @@ class Bench:
                 except Timeout:
                     self.fail(prog, fname, what, s)
                     break
-                out[what], out[what + "_settled"], out[what + "_bytes"] = ms, settled, nbytes
+                for key, value in ((what, ms), (what + "_settled", settled), (what + "_bytes", nbytes)):
+                    out.setdefault(key, []).append(value)
                 if not ok:
                     self.fail(prog, fname, what, s, "settled with its own rows not matching the page")
         except Timeout:
@@ -388,7 +393,7 @@ class Bench:
         s.close(prog.quit)
         if rss is not None:
             out["rss"] = rss
-        return out
+        return {k: statistics.median(v) if isinstance(v, list) else v for k, v in out.items()}
 
     def run_once(self, prog):
         """All sessions of one program, once. Returns {figure: value}."""
@@ -397,7 +402,9 @@ class Bench:
         shows = lambda line: lambda top, prev: top <= line < top + height  # noqa: E731
         below = lambda top, prev: prev is not None and top > prev  # noqa: E731
         next_one = lambda top, prev: prev is not None and top == prev + 1  # noqa: E731
-        moves = [("pgdn", prog.pgdn, below), ("down", prog.down, next_one)]
+        # The short figures are repeated within the session: one key takes a fraction of a
+        # millisecond, less than the scheduling noise of a busy machine.
+        moves = [("pgdn", prog.pgdn, below)] * a.repeat + [("down", prog.down, next_one)] * a.repeat
         r = {}
         sessions = [
             self.session(prog, "varied.txt", LINES, [("end", prog.end, shows(LINES))], a.timeout),
@@ -512,10 +519,18 @@ def main():
     ap.add_argument("--out", default=os.path.join(HERE, "out"))
     ap.add_argument("--timeout", type=float, default=30.0)
     ap.add_argument("--big-timeout", type=float, default=60.0)
+    ap.add_argument("--nice", type=int, default=0,
+                    help="run the programs and the harness at this niceness increment (root may give a negative one)")
+    ap.add_argument("--repeat", type=int, default=10, help="PgDn and Down presses per session")
     ap.add_argument("--no-big", action="store_true", help="skip the 1 GiB and 100 MiB files")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     args.orvo = os.path.abspath(args.orvo)
+    global NICE
+    NICE = args.nice
+    if NICE:
+        os.nice(NICE)  # the harness too, so it reads the output as promptly as it comes
+        NICE = 0  # the children inherit it
 
     all_progs = make_programs(args.orvo)
     want = [p.strip() for p in args.programs.split(",") if p.strip()]
