@@ -1,3 +1,5 @@
 #include "frame/frame.h"
 
-int main(int argc, char** argv) { return orvo_program(argc, argv); }
+int main(int argc, char** argv) {
+    return orvo_program(argc, argv);
+}

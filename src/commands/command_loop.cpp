@@ -27,15 +27,9 @@ constexpr uint16_t ruler_bottom = 20;
 // Set by a quit key; the loop ends once its handler has run.
 bool quit_pressed = false;
 
-void text_colours() {
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
-}
-
 // Eleven blanks clear the message field before a command draws anything.
 void status_refresh() {
-    draw_status(vs.top_line, vs.h_offset, "           ");
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, clear_message);
 }
 
 // Draws the first page of the file from offset 0. Returns its bottom line.
@@ -51,8 +45,7 @@ void redraw_in_place() {
         draw_page(page_rows, vs.h_offset, vs.bottom_line - 21, vs.ruler_row);
     else
         vs.bottom_line = draw_first_page();
-    draw_status(vs.top_line, vs.h_offset, "");
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, "");
 }
 
 // --- Handlers ----------------------------------------------------------------------

@@ -14,19 +14,6 @@ namespace {
 
 constexpr int32_t page_rows = 21;
 
-// Eleven blanks clear the message field.
-const char clear_message[] = "           ";
-
-void text_colours() {
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
-}
-
-void show_message(uint16_t top, int16_t h, const char* message) {
-    draw_status(top, h, message);
-    text_colours();
-}
-
 // Wrap mode counts the file afresh from its start, in slices of at most 81 characters.
 void start_wrap_count() {
     dos_seek(vs.view_fp, 0);
@@ -40,7 +27,7 @@ void start_wrap_count() {
 // Reads on from the line after bottom_line, counting in bottom_line, until the end of
 // the file (true) or a key typed meanwhile (false).
 bool read_rest() {
-    show_message(vs.top_line, vs.h_offset, "(*Reading*)");
+    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     dos_seek(vs.view_fp, vs.line_index[vs.bottom_line]);
     while (true) {
         if (key_waiting()) return false; // the stream's end-of-file flag is clear here
@@ -51,7 +38,7 @@ bool read_rest() {
 // Reading was stopped by a key: the alert on row 1 until Enter is pressed.
 void report_read_aborted() {
     show_alert(20, " Read to End of File aborted. Press Enter");
-    show_message(vs.top_line, vs.h_offset, clear_message);
+    show_status(vs.top_line, vs.h_offset, clear_message);
     while (key_read() != key_enter) {}
     text_colours();
 }
@@ -96,9 +83,9 @@ uint16_t read_up_to(uint16_t n) {
     uint16_t count = 0;
     vs.top_line = 0;
     draw_status(vs.top_line, 0, "");
-    show_message(vs.top_line, vs.h_offset, "(*Reading*)");
+    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     while (read_on(count) && count != n && !dos_eof(vs.view_fp)) {}
-    show_message(vs.top_line, vs.h_offset, clear_message);
+    show_status(vs.top_line, vs.h_offset, clear_message);
     return count;
 }
 
@@ -122,7 +109,7 @@ uint16_t read_to_end(int16_t h) {
         return vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
     }
     vs.last_line = vs.bottom_line;
-    show_message(vs.top_line, vs.h_offset, clear_message);
+    show_status(vs.top_line, vs.h_offset, clear_message);
     clear_view_rows();
     return vs.bottom_line = draw_page_after(vs.last_line - page_rows, h);
 }
@@ -135,7 +122,7 @@ uint16_t go_to_line(uint16_t /*bottom*/) {
     if (n <= 1) {
         con_window(1, 1, 80, 25);
         text_colours();
-        show_message(vs.top_line, 0, "");
+        show_status(vs.top_line, 0, "");
         return go_home(vs.h_offset);
     }
     uint16_t count = read_up_to(n);

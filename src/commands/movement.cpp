@@ -15,16 +15,6 @@ constexpr uint16_t page_rows = 21;
 // Shown on row 2 once the last line of the file stands on row 1.
 const char end_banner[] = "         ----- End of File -----       ";
 
-void text_colours() {
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
-}
-
-void show_message(uint16_t top, int16_t h, const char* message) {
-    draw_status(top, h, message);
-    text_colours();
-}
-
 // Sets the stream to where display line n + 1 begins (entry 0 is offset 0).
 void seek_entry(uint16_t n) {
     dos_seek(vs.view_fp, vs.line_index[n]);
@@ -42,7 +32,7 @@ void show_end_banner() {
     con_goto(20, 2);
     con_write(end_banner);
     text_colours();
-    show_message(vs.top_line, vs.h_offset, "(**EOF**)");
+    show_status(vs.top_line, vs.h_offset, "(**EOF**)");
     con_beep();
 }
 
@@ -50,10 +40,10 @@ void show_end_banner() {
 
 uint16_t line_down(int16_t h) {
     if (vs.last_line != 0 && vs.bottom_line >= vs.last_line) {
-        show_message(vs.top_line, h, "(**EOF**)");
+        show_status(vs.top_line, h, "(**EOF**)");
         con_goto(1, page_rows);
         vs.bottom_line = scroll_past_end(h, vs.bottom_line);
-        show_message(static_cast<uint16_t>(vs.bottom_line - 20), h, "");
+        show_status(static_cast<uint16_t>(vs.bottom_line - 20), h, "");
         return vs.bottom_line;
     }
     // A bottom line of 20 or less (the file shrank while the shell ran) starts over.
@@ -74,7 +64,7 @@ uint16_t scroll_past_end(int16_t h, uint16_t bottom) {
     }
     int y = con_where_y();
     ++vs.end_scroll;
-    show_message(static_cast<uint16_t>(vs.end_scroll - 20), h, "");
+    show_status(static_cast<uint16_t>(vs.end_scroll - 20), h, "");
     con_window(1, 1, 80, page_rows);
     con_goto(1, y);
     con_write("\n"); // on the bottom row this scrolls the viewing area up
@@ -89,7 +79,7 @@ uint16_t line_up(int16_t h, uint16_t bottom) {
     vs.end_scroll = 0;
     if (vs.top_line > 3)
         return draw_page(page_rows, h, static_cast<uint16_t>(bottom - 22), vs.ruler_row);
-    show_message(vs.top_line, h, "(**BOF**)");
+    show_status(vs.top_line, h, "(**BOF**)");
     return first_page(h);
 }
 
@@ -103,7 +93,7 @@ uint16_t page_up(int16_t h, uint16_t bottom) {
         return draw_page(page_rows, h, start, vs.ruler_row);
     }
     uint16_t r = first_page(h);
-    show_message(vs.top_line, h, "(**BOF**)");
+    show_status(vs.top_line, h, "(**BOF**)");
     return r;
 }
 
@@ -111,7 +101,7 @@ uint16_t page_up(int16_t h, uint16_t bottom) {
 uint16_t go_home(int16_t h) {
     dos_seek(vs.view_fp, 0);
     clear_view_rows();
-    show_message(vs.top_line, vs.h_offset, "(**BOF**)");
+    show_status(vs.top_line, vs.h_offset, "(**BOF**)");
     vs.top_line = 0;
     vs.bottom_line = 0;
     vs.search_failed = 0;

@@ -23,11 +23,11 @@ struct con_screen {
     con_cell cells[con_rows][con_cols]; // [row - 1][column - 1]
     int16_t win_left, win_top;          // active window, screen cells, 1-based
     int16_t win_right, win_bottom;
-    int16_t cur_x, cur_y;  // cursor, screen cells (not window-relative), 1-based
-    int16_t cursor_shape;  // 0 hidden, 2 normal underline
-    uint8_t fg, bg;        // current colours, fg 0..15, bg 0..7
-    int bells;             // bells sounded and not yet sent to the terminal
-    long bells_total;      // bells sounded since con_reset, for tests
+    int16_t cur_x, cur_y; // cursor, screen cells (not window-relative), 1-based
+    int16_t cursor_shape; // 0 hidden, 2 normal underline
+    uint8_t fg, bg;       // current colours, fg 0..15, bg 0..7
+    int bells;            // bells sounded and not yet sent to the terminal
+    long bells_total;     // bells sounded since con_reset, for tests
 };
 
 extern con_screen con;
@@ -79,10 +79,10 @@ uint8_t key_char();
 
 // Where keys and flushes go: the real terminal, or the scripted keyboard of the tests.
 struct con_backend {
-    void (*flush)();           // show the grid on the terminal
-    void (*fill)(bool wait);   // queue decoded keys; with wait, block until one is queued
-    void (*suspend)();         // terminal to normal mode for a child program
-    void (*resume)();          // raw mode again, stale input dropped, full redraw next flush
+    void (*flush)();         // show the grid on the terminal
+    void (*fill)(bool wait); // queue decoded keys; with wait, block until one is queued
+    void (*suspend)();       // terminal to normal mode for a child program
+    void (*resume)();        // raw mode again, stale input dropped, full redraw next flush
 };
 void con_set_backend(const con_backend* backend);
 

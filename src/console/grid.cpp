@@ -22,7 +22,9 @@ constexpr con_screen start_screen() {
     return s;
 }
 
-uint8_t current_attr() { return static_cast<uint8_t>(con.bg << 4 | con.fg); }
+uint8_t current_attr() {
+    return static_cast<uint8_t>(con.bg << 4 | con.fg);
+}
 
 void blank_cells(int row, int from, int to) {
     for (int x = from; x <= to; ++x) con.cells[row - 1][x - 1] = {' ', current_attr()};
@@ -46,13 +48,20 @@ void line_feed() {
 // Writes one byte at the cursor: BEL rings, BS, LF and CR move, anything else is a glyph.
 void put_byte(uint8_t b) {
     switch (b) {
-    case 0x07: con_beep(); return;
+    case 0x07:
+        con_beep();
+        return;
     case 0x08:
         if (con.cur_x > con.win_left) --con.cur_x;
         return;
-    case 0x0A: line_feed(); return;
-    case 0x0D: con.cur_x = con.win_left; return;
-    default: break;
+    case 0x0A:
+        line_feed();
+        return;
+    case 0x0D:
+        con.cur_x = con.win_left;
+        return;
+    default:
+        break;
     }
     con.cells[con.cur_y - 1][con.cur_x - 1] = {b, current_attr()};
     if (con.cur_x < con.win_right) {
@@ -73,7 +82,9 @@ bool on_screen(int left, int top, int right, int bottom) {
 // The grid is in its start state before main runs, so the first con_ call needs no set-up.
 constinit con_screen con = start_screen();
 
-void con_reset() { con = start_screen(); }
+void con_reset() {
+    con = start_screen();
+}
 
 void con_window(int left, int top, int right, int bottom) {
     if (!on_screen(left, top, right, bottom)) return;
@@ -92,10 +103,18 @@ void con_goto(int x, int y) {
     con.cur_y = static_cast<int16_t>(sy);
 }
 
-int con_where_x() { return con.cur_x - con.win_left + 1; }
-int con_where_y() { return con.cur_y - con.win_top + 1; }
-void con_fg(int c) { con.fg = static_cast<uint8_t>(c & 0x0F); }
-void con_bg(int c) { con.bg = static_cast<uint8_t>(c & 0x07); }
+int con_where_x() {
+    return con.cur_x - con.win_left + 1;
+}
+int con_where_y() {
+    return con.cur_y - con.win_top + 1;
+}
+void con_fg(int c) {
+    con.fg = static_cast<uint8_t>(c & 0x0F);
+}
+void con_bg(int c) {
+    con.bg = static_cast<uint8_t>(c & 0x07);
+}
 
 void con_clear() {
     for (int y = con.win_top; y <= con.win_bottom; ++y) blank_cells(y, con.win_left, con.win_right);
@@ -103,13 +122,17 @@ void con_clear() {
     con.cur_y = con.win_top;
 }
 
-void con_clear_eol() { blank_cells(con.cur_y, con.cur_x, con.win_right); }
+void con_clear_eol() {
+    blank_cells(con.cur_y, con.cur_x, con.win_right);
+}
 
 void con_write_n(const char* text, size_t n) {
     for (size_t i = 0; i < n; ++i) put_byte(static_cast<uint8_t>(text[i]));
 }
 
-void con_write(const char* text) { con_write_n(text, std::strlen(text)); }
+void con_write(const char* text) {
+    con_write_n(text, std::strlen(text));
+}
 
 void con_print(const char* format, ...) {
     char small[512];
@@ -152,7 +175,9 @@ void con_restore(int left, int top, int right, int bottom, const uint8_t* buffer
         }
 }
 
-void con_cursor(int shape) { con.cursor_shape = static_cast<int16_t>(shape); }
+void con_cursor(int shape) {
+    con.cursor_shape = static_cast<int16_t>(shape);
+}
 
 void con_beep() {
     ++con.bells;

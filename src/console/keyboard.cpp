@@ -6,8 +6,8 @@
 
 namespace {
 
-std::deque<uint16_t> queue;   // decoded keys not yet read
-int pending_scan = -1;        // scan code key_char owes after returning 0
+std::deque<uint16_t> queue; // decoded keys not yet read
+int pending_scan = -1;      // scan code key_char owes after returning 0
 
 void no_flush() {}
 void no_fill(bool wait) {
@@ -20,7 +20,7 @@ const con_backend* backend = &no_backend;
 // The scripted keyboard.
 std::vector<script_key> script;
 size_t script_next = 0;
-int script_polls = 0;  // empty key_waiting answers since the last key was taken
+int script_polls = 0; // empty key_waiting answers since the last key was taken
 
 void script_fill(bool wait) {
     if (script_next >= script.size()) {
@@ -48,12 +48,22 @@ const con_backend script_backend = {no_flush, script_fill, no_op, no_op};
 
 } // namespace
 
-void con_set_backend(const con_backend* b) { backend = b ? b : &no_backend; }
-void con_flush() { backend->flush(); }
-void con_suspend() { backend->suspend(); }
-void con_resume() { backend->resume(); }
+void con_set_backend(const con_backend* b) {
+    backend = b ? b : &no_backend;
+}
+void con_flush() {
+    backend->flush();
+}
+void con_suspend() {
+    backend->suspend();
+}
+void con_resume() {
+    backend->resume();
+}
 
-void key_push(uint16_t code) { queue.push_back(code); }
+void key_push(uint16_t code) {
+    queue.push_back(code);
+}
 
 void key_reset() {
     queue.clear();
@@ -96,4 +106,6 @@ void key_script(const std::vector<script_key>& keys) {
     con_set_backend(&script_backend);
 }
 
-size_t key_script_left() { return script.size() - script_next; }
+size_t key_script_left() {
+    return script.size() - script_next;
+}

@@ -11,10 +11,16 @@ int next_line(int16_t width);
 uint16_t draw_page(int16_t rows, int16_t h, uint16_t start, uint16_t ruler_row);
 // Redraws the four status rows. Leaves the viewing area active on a black background.
 int draw_status(uint16_t top, int16_t h, const char* message);
+// Eleven blanks: the message that clears the message field.
+extern const char clear_message[];
+// The viewing area's colours, text_fg on text_bg, which every command ends with.
+void text_colours();
+// draw_status followed by the text colours, as every command but the ruler keys does.
+void show_status(uint16_t top, int16_t h, const char* message);
 int draw_ruler(int16_t h, uint16_t row);
 // Edits the text in buffer on one row until Enter or Esc (Esc leaves a single blank).
-void input_field(int16_t background, int16_t foreground, int16_t column, int16_t row,
-                 int16_t n, char* buffer);
+void input_field(int16_t background, int16_t foreground, int16_t column, int16_t row, int16_t n,
+                 char* buffer);
 
 // Records that display line n has just been read: file_pos and line-index entry n get
 // the stream position after it. Every reader of the file records its lines through this.

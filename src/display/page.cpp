@@ -17,9 +17,7 @@ constexpr size_t expanded_max = 298;  // longest expanded line
 // The read met the end of the file: the last line becomes known, and the message says so.
 void note_end_of_file(uint16_t start) {
     if (vs.last_line == 0) vs.last_line = vs.line_buf[0] != 0 ? start + 1 : start;
-    draw_status(vs.top_line, vs.h_offset, "(**EOF**)");
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
+    show_status(vs.top_line, vs.h_offset, "(**EOF**)");
     vs.end_scroll = 1;
 }
 
@@ -90,9 +88,7 @@ uint16_t draw_page(int16_t /*rows*/, int16_t h, uint16_t start, uint16_t ruler_r
     if (start > 1) dos_seek(vs.view_fp, vs.line_index[start]);
     for (uint16_t r = 1; r <= page_rows; ++r) draw_row(r, width, h, start);
     vs.top_line = start - 20;
-    draw_status(vs.top_line, h, "");
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
+    show_status(vs.top_line, h, "");
     if (vs.ruler_on == 1) draw_ruler(h, ruler_row);
     return start;
 }

@@ -95,3 +95,15 @@ int draw_status(uint16_t top, int16_t h, const char* message) {
     con_window(1, 1, 80, 21);
     return 0;
 }
+
+const char clear_message[] = "           ";
+
+void text_colours() {
+    con_fg(vs.text_fg);
+    con_bg(vs.text_bg);
+}
+
+void show_status(uint16_t top, int16_t h, const char* message) {
+    draw_status(top, h, message);
+    text_colours();
+}

@@ -52,8 +52,7 @@ uint16_t run_editor(uint16_t bottom) {
     run_editor_commands(editor, path, line);
     if (!take_file_again()) return 0;
     draw_status(vs.top_line, 0, "");
-    draw_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     if (!read_forward_to(count, line)) {
         clear_reading();
         return count;

@@ -13,21 +13,10 @@
 
 namespace hand_off {
 
-namespace {
-
-// Eleven blanks clear the message field; shorter messages would leave it as it was.
-const char clear_message[] = "           ";
-
-} // namespace
-
-void text_colours() {
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
-}
+namespace {} // namespace
 
 void clear_reading() {
-    draw_status(vs.top_line, vs.h_offset, clear_message);
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, clear_message);
 }
 
 void plain_screen() {
@@ -71,8 +60,7 @@ bool read_forward_to(uint16_t& count, uint16_t target) {
 uint16_t show_page_after(uint16_t target) {
     clear_reading();
     uint16_t bottom = draw_page(21, 0, target, vs.ruler_row);
-    draw_status(vs.top_line, 0, "");
-    text_colours();
+    show_status(vs.top_line, 0, "");
     return bottom;
 }
 

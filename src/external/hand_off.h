@@ -6,7 +6,6 @@
 
 namespace hand_off {
 
-void text_colours();
 // Clears "(*Reading*)" from the message field.
 void clear_reading();
 // The whole screen as window, cleared to light grey on black, for an outside program.

@@ -42,8 +42,7 @@ uint16_t shell_to_dos() {
     // Going back by chdir to the saved directory builds no command text from its name.
     dos_change_dir(saved_dir);
     if (!take_file_again()) return 0;
-    draw_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     if (!read_forward_to(vs.bottom_line, back)) {
         clear_reading();
         return 0;

@@ -309,7 +309,9 @@ std::string dos_find_on_path(const char* name) {
     return "";
 }
 
-std::string dos_find_editor() { return dos_find_on_path("Q"); }
+std::string dos_find_editor() {
+    return dos_find_on_path("Q");
+}
 
 void dos_run_editor(const std::string& editor, const std::string& path, unsigned line) {
     std::string name = "Q";

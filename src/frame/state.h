@@ -43,27 +43,27 @@ struct viewer_state {
     int16_t h_offset = 0;     // position of the expanded line shown in column 1
 
     // Modes.
-    int16_t wrap_on = 0;       // 1 while wrap mode is on (W, w)
-    int16_t tabs_raw = 0;      // 1 while tab expansion is off (Ctrl-T)
-    int16_t ruler_on = 0;      // 1 while the ruler is shown (Alt-R)
-    uint16_t ruler_row = 0;    // viewing-area row of the ruler, 1 to 20; 0 before any page
-    int16_t read_width = 250;  // width every reader but draw_page hands to next_line
+    int16_t wrap_on = 0;      // 1 while wrap mode is on (W, w)
+    int16_t tabs_raw = 0;     // 1 while tab expansion is off (Ctrl-T)
+    int16_t ruler_on = 0;     // 1 while the ruler is shown (Alt-R)
+    uint16_t ruler_row = 0;   // viewing-area row of the ruler, 1 to 20; 0 before any page
+    int16_t read_width = 250; // width every reader but draw_page hands to next_line
 
     // Search.
-    int16_t case_exact = 0;          // 1: letter case counts (S, s); 0: it does not
-    int16_t search_failed = 0;       // 1 after a search has run to the end of the file
-    int16_t search_again = 0;        // 1 after a hit or a failed search: F3 goes on
-    char search_text[36] = {};       // the text searched for, upper-cased when case-blind
+    int16_t case_exact = 0;           // 1: letter case counts (S, s); 0: it does not
+    int16_t search_failed = 0;        // 1 after a search has run to the end of the file
+    int16_t search_again = 0;         // 1 after a hit or a failed search: F3 goes on
+    char search_text[36] = {};        // the text searched for, upper-cased when case-blind
     const char* search_ptr = nullptr; // search_text once a text has been typed
-    uint16_t hit_line = 0;           // latest hit line, 0 while the text has no hit
-    uint16_t resume_line = 0;        // latest hit line, for find again near the top
-    uint16_t search_from = 0;        // bottom_line when the current text was typed
+    uint16_t hit_line = 0;            // latest hit line, 0 while the text has no hit
+    uint16_t resume_line = 0;         // latest hit line, for find again near the top
+    uint16_t search_from = 0;         // bottom_line when the current text was typed
 
     // Mark and output.
-    uint16_t mark_start = 0;     // display lines before the first marked line
-    dos_out* out_fp = nullptr;   // printer or file receiving marked lines
-    char out_name[40] = {};      // the file name typed at F)ile
-    char* out_path = nullptr;    // out_name once F)ile has been chosen
+    uint16_t mark_start = 0;   // display lines before the first marked line
+    dos_out* out_fp = nullptr; // printer or file receiving marked lines
+    char out_name[40] = {};    // the file name typed at F)ile
+    char* out_path = nullptr;  // out_name once F)ile has been chosen
 };
 
 extern viewer_state vs;

@@ -112,9 +112,7 @@ void show_first_page(const char* path) {
     vs.show_name = upper_cased(vs.full_path);
     con_cursor(0);
     make_date_text(); // while show_name still holds the whole path
-    draw_status(1, 0, "  ");
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
+    show_status(1, 0, "  ");
     vs.line_index[0] = 0;
     vs.top_line = 0;
     search_new_file();

@@ -35,11 +35,6 @@ void marked_colours() {
     con_bg(7);
 }
 
-void normal_colours() {
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
-}
-
 // Sets the stream to where display line n + 1 begins.
 void seek_entry(uint16_t n) {
     dos_seek(vs.view_fp, vs.line_index[n]);
@@ -82,7 +77,7 @@ void show_marked_page(uint16_t start) {
 // The last marked line was on the bottom row: the next page is drawn unmarked, and the
 // stream set back to the line that the step marks.
 void turn_page(const mark_run& m) {
-    normal_colours();
+    text_colours();
     draw_page_after(m.last, 0);
     seek_entry(m.last);
     marked_colours();
@@ -165,7 +160,7 @@ void release_line(mark_run& m) {
         show_marked_page(static_cast<uint16_t>(m.last - 22));
         m.row = page_rows;
     } else {
-        normal_colours();
+        text_colours();
         seek_entry(static_cast<uint16_t>(m.last - 1));
         next_line(vs.read_width);
         show_line(m.row);
@@ -198,7 +193,7 @@ void write_line(int64_t begin) {
 void write_run(const mark_run& m) {
     con_cursor(0);
     con_window(1, 1, 80, page_rows);
-    normal_colours();
+    text_colours();
     seek_entry(vs.mark_start);
     for (uint16_t k = 1; k <= m.count && !at_end(); ++k) {
         int64_t begin = dos_tell(vs.view_fp);
@@ -228,7 +223,7 @@ bool mark_top_line(uint16_t bottom, mark_run& m) {
     next_line(vs.read_width);
     if (at_end() && vs.line_buf[0] == '\0') {
         con_beep();
-        normal_colours();
+        text_colours();
         return false;
     }
     m.last = static_cast<uint16_t>(vs.mark_start + 1);
@@ -259,8 +254,7 @@ uint16_t mark_section(uint16_t bottom) {
             break;
         case key_unmark_upper:
         case key_unmark_lower:
-            draw_status(vs.top_line, vs.h_offset, "           ");
-            normal_colours();
+            show_status(vs.top_line, vs.h_offset, clear_message);
             return unmark_section(vs.mark_start);
         case key_mark_upper:
         case key_mark_lower:
@@ -272,11 +266,10 @@ uint16_t mark_section(uint16_t bottom) {
 }
 
 uint16_t unmark_section(uint16_t first) {
-    normal_colours();
+    text_colours();
     con_window(1, 1, 80, 25);
     vs.bottom_line = draw_page_after(first, 0);
     vs.top_line = static_cast<uint16_t>(vs.bottom_line - 20);
-    draw_status(vs.top_line, 0, "  ");
-    normal_colours();
+    show_status(vs.top_line, 0, "  ");
     return vs.bottom_line;
 }

@@ -16,11 +16,6 @@ constexpr int output_open = 1;
 // S)ame File before any F)ile: the prompt is asked again.
 constexpr int ask_again = 0;
 
-void text_colours() {
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
-}
-
 void clear_row(int row) {
     con_goto(1, row);
     con_clear_eol();

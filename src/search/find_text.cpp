@@ -17,16 +17,8 @@
 
 namespace {
 
-// Eleven blanks clear the message field; shorter messages would leave it as it was.
-const char clear_message[] = "           ";
-
 // The row of the viewing area on which a hit is shown, when the file has lines enough.
 constexpr uint16_t hit_row = 8;
-
-void text_colours() {
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
-}
 
 // The text searched for.
 const char* the_text() {
@@ -57,11 +49,9 @@ uint16_t reread_up_to(uint16_t t) {
     dos_seek(vs.view_fp, 0);
     uint16_t k = 0;
     draw_status(vs.top_line, 0, "");
-    draw_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     while (!dos_eof(vs.view_fp) && read_on(k) && k != t) {}
-    draw_status(vs.top_line, vs.h_offset, clear_message);
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, clear_message);
     return k;
 }
 
@@ -69,8 +59,7 @@ uint16_t reread_up_to(uint16_t t) {
 void put_status_back() {
     con_window(1, 1, 80, 25);
     text_colours();
-    draw_status(vs.top_line, 0, "   ");
-    text_colours();
+    show_status(vs.top_line, 0, "   ");
 }
 
 // A new text was typed: a new search sequence begins from the page ending at bottom.
@@ -132,8 +121,7 @@ uint16_t where_search_starts(uint16_t bottom) {
     }
     if (k <= 13) k = vs.search_again == 1 ? vs.resume_line : 0;
     seek_entry(k);
-    draw_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     return k;
 }
 
@@ -170,8 +158,7 @@ void highlight(const std::string& line, int row, size_t h, size_t p, size_t len)
 // Display line k holds the text at position p: shows the page with it on row 8 (or on
 // its own row near the top of the file), highlighted. Returns the page's bottom line.
 uint16_t show_hit(uint16_t k, size_t p, size_t len) {
-    draw_status(vs.top_line, vs.h_offset, clear_message);
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, clear_message);
     seek_entry(static_cast<uint16_t>(k - 1));
     vs.resume_line = k;
     next_line(vs.read_width); // the line again, in its own letter case
@@ -193,8 +180,7 @@ uint16_t show_hit(uint16_t k, size_t p, size_t len) {
 uint16_t stopped_by_key() {
     std::string message = std::string(" Search for ") + the_text() + " Aborted. Press Enter";
     show_alert(static_cast<int16_t>(40 - (text_length() + 35) / 2), message.c_str());
-    draw_status(vs.top_line, vs.h_offset, clear_message);
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, clear_message);
     while (key_read() != key_enter) {}
     text_colours();
     if (vs.hit_line == 0) return draw_page_after(0, 0);
@@ -220,13 +206,11 @@ uint16_t not_found(uint16_t k) {
     show_alert(static_cast<int16_t>(40 - (text_length() + 24) / 2), message.c_str());
     vs.search_again = 1;
     vs.search_failed = 1;
-    draw_status(vs.top_line, vs.h_offset, "(**EOF**)");
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, "(**EOF**)");
     key_read();
     con_goto(1, 1);
     con_clear_eol();
-    draw_status(vs.top_line, vs.h_offset, clear_message);
-    text_colours();
+    show_status(vs.top_line, vs.h_offset, clear_message);
     return go_back(k);
 }
 

@@ -11,19 +11,20 @@ TEST_F(grid_test, print_wraps_at_the_right_edge_and_scrolls_below_the_bottom) {
     con_goto(1, 1);
     con_write("top");
     con_goto(80, 21);
-    con_write("Z");  // the last cell of the window: the window scrolls up one row
-    EXPECT_EQ(screen_line(1), "");  // "top" scrolled away
+    con_write("Z");                // the last cell of the window: the window scrolls up one row
+    EXPECT_EQ(screen_line(1), ""); // "top" scrolled away
     EXPECT_EQ(screen_text(80, 20, 1), "Z");
     EXPECT_EQ(screen_line(21), "");
     EXPECT_EQ(screen_attr(1, 21), 0x1E);
     EXPECT_EQ(con_where_y(), 21);
     EXPECT_EQ(con_where_x(), 1);
-    EXPECT_EQ(screen_line(22), "");  // rows outside the window never move
+    EXPECT_EQ(screen_line(22), ""); // rows outside the window never move
 }
 
 TEST_F(grid_test, control_bytes_move_the_cursor_and_bell_writes_nothing) {
     con_goto(5, 3);
-    con_write("ab\x08" "c\rd\n\x07");
+    con_write("ab\x08"
+              "c\rd\n\x07");
     EXPECT_EQ(screen_text(1, 3, 8), "d   ac  ");
     EXPECT_EQ(con_where_x(), 2);
     EXPECT_EQ(con_where_y(), 4);
@@ -34,9 +35,9 @@ TEST_F(grid_test, window_relative_positions_and_ignored_gotos) {
     con_window(1, 22, 80, 25);
     con_goto(65, 2);
     EXPECT_EQ(con.cur_y, 23);
-    con_goto(1, 5);  // outside the window: ignored
+    con_goto(1, 5); // outside the window: ignored
     EXPECT_EQ(con.cur_y, 23);
-    con_window(0, 1, 80, 25);  // off the screen: ignored
+    con_window(0, 1, 80, 25); // off the screen: ignored
     EXPECT_EQ(con.win_top, 22);
 }
 

@@ -60,7 +60,9 @@ std::string screen_text(int col, int row, int len) {
     return s;
 }
 
-std::string screen_row(int row) { return screen_text(1, row, con_cols); }
+std::string screen_row(int row) {
+    return screen_text(1, row, con_cols);
+}
 
 std::string screen_line(int row) {
     std::string s = screen_row(row);
@@ -68,4 +70,6 @@ std::string screen_line(int row) {
     return s;
 }
 
-uint8_t screen_attr(int col, int row) { return con.cells[row - 1][col - 1].attr; }
+uint8_t screen_attr(int col, int row) {
+    return con.cells[row - 1][col - 1].attr;
+}
