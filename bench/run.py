@@ -571,10 +571,11 @@ def main():
     vers = versions(args.orvo)
     note = (
         f"Medians of {args.runs} runs, {when}, {machine()}. "
-        f"Peers: {vers.get('less')}; {vers.get('most')}.\n"
-        "n/a: the program did not show the result within the time-out (see the notes below)."
+        f"Peers: {vers.get('less')}; {vers.get('most')}."
     )
     text = table(progs, medians, FIGURES) + "\n\n" + note
+    if "n/a" in text:
+        text += "\nn/a: the program did not show the result within the time-out (see the notes below)."
     text += "\n\nThe same timings, to the last byte of the answer (status and prompt rows included):\n\n"
     text += table(progs, medians, SETTLED)
     if bench.failures:
