@@ -51,7 +51,7 @@ TEST_F(end_goto_test, a_second_end_goes_straight_to_the_last_page) {
     file(numbered_lines(300));
     // A key typed during a read would stop it; with the last line known nothing is read,
     // so the loop takes the key (Tab, no command) instead.
-    run(keys{}.press(key_end).press(key_home).press(key_end).press(key_tab, 0));
+    run(keys{}.press(key_end).press(key_home).press(key_end).during_read(key_tab, 0));
     EXPECT_EQ(shown_line(1), 280);
     EXPECT_EQ(vs.bottom_line, 300);
     EXPECT_EQ(con.bells_total, 0);
@@ -79,7 +79,7 @@ TEST_F(end_goto_test, end_in_wrap_mode_counts_the_file_afresh_in_slices) {
 
 TEST_F(end_goto_test, a_key_during_end_stops_it_with_a_message_on_row_1) {
     file(numbered_lines(300));
-    run(keys{}.press(key_end).press(key_tab, 5));
+    run(keys{}.press(key_end).during_read(key_tab, 5));
     EXPECT_EQ(screen_text(20, 1, 41), " Read to End of File aborted. Press Enter");
     EXPECT_EQ(screen_attr(1, 1), alert_attr);
     EXPECT_EQ(screen_attr(80, 1), alert_attr);
@@ -87,7 +87,7 @@ TEST_F(end_goto_test, a_key_during_end_stops_it_with_a_message_on_row_1) {
     EXPECT_EQ(status_message(), "");
 
     // Keys other than Enter are dropped, q included; Enter shows the last lines read.
-    EXPECT_EQ(run(keys{}.press(key_end).press(key_tab, 5).press(key_q).press(key_enter)),
+    EXPECT_EQ(run(keys{}.press(key_end).during_read(key_tab, 5).press(key_q).press(key_enter)),
               status_script_end);
     EXPECT_EQ(shown_line(1), 6);
     EXPECT_EQ(shown_line(21), 26);

@@ -54,16 +54,7 @@ inline int run_watched(const std::vector<std::string>& args, const std::vector<u
     watch.next = 0;
     watch.suspends = watch.resumes = 0;
     con_set_backend(&watch_backend);
-    std::vector<std::string> words{"orvo"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    try {
-        return orvo_main(static_cast<int>(words.size()), argv.data());
-    } catch (const program_end& end) {
-        return end.status;
-    }
+    return run_main(args);
 }
 
 // Keys that move a page of numbered lines from the first page to a given bottom line:
@@ -80,34 +71,18 @@ inline std::string current_dir() {
     return std::filesystem::current_path().string();
 }
 
-class external_test : public orvo_test {
+class external_test : public sandbox_test {
   protected:
+    external_test() : sandbox_test("/usr/bin:/bin") {}
     void SetUp() override {
-        orvo_test::SetUp();
-        for (const char* name : {"PATH", "SHELL", "COMSPEC"}) saved_env.push_back(get(name));
-        char* cwd = getcwd(nullptr, 0);
-        saved_cwd = cwd;
-        free(cwd);
+        sandbox_test::SetUp();
         home = std::filesystem::canonical(dir.path).string();
-        bin = dir.path + "/bin";
-        mkdir(bin.c_str(), 0755);
-        ASSERT_EQ(chdir(dir.path.c_str()), 0);
-        setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
         unsetenv("COMSPEC");
         stand_in_shell("");
     }
-
     void TearDown() override {
-        const char* names[] = {"PATH", "SHELL", "COMSPEC"};
-        for (size_t i = 0; i < 3; ++i) {
-            if (saved_env[i])
-                setenv(names[i], saved_env[i]->c_str(), 1);
-            else
-                unsetenv(names[i]);
-        }
-        [[maybe_unused]] int rc = chdir(saved_cwd.c_str());
         watch = handover_watch{};
-        orvo_test::TearDown();
+        sandbox_test::TearDown();
     }
 
     // Writes an executable script whose first lines record its arguments (NUL-separated)
@@ -137,14 +112,7 @@ class external_test : public orvo_test {
     // The stand-in editor Q, in the first directory on PATH.
     void stand_in_editor(const std::string& body = "") { script(bin + "/Q", "q", body); }
 
-    // The file's contents, or nothing when it does not exist.
-    std::optional<std::string> read(const std::string& name) const {
-        std::ifstream in(dir.path + "/" + name, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::optional<std::string> read(const std::string& name) const { return dir.read(name); }
 
     // The arguments a stand-in was given, or nothing when it never ran.
     std::optional<std::vector<std::string>> args_of(const std::string& name) const {
@@ -164,13 +132,4 @@ class external_test : public orvo_test {
     }
 
     std::string home; // the temporary directory as the process sees it
-    std::string bin;
-
-  private:
-    static std::optional<std::string> get(const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    std::vector<std::optional<std::string>> saved_env;
-    std::string saved_cwd;
 };

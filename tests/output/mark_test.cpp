@@ -42,7 +42,7 @@ class up_rule : public mark_test, public ::testing::WithParamInterface<up_case> 
 TEST_P(up_rule, releases_one_line_per_key_but_never_leaves_fewer_than_four) {
     std::string path = dir.file("f.txt", lf_lines(60));
     keys k;
-    k.press(key_M).press(key_down, GetParam().downs).press(key_up, GetParam().ups);
+    k.press(key_M).times(GetParam().downs, key_down).times(GetParam().ups, key_up);
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
     expect_marked_rows(GetParam().marked);
     EXPECT_EQ(screen_line(GetParam().marked + 1), "line " + std::to_string(GetParam().marked + 1));
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(counts, up_rule,
 TEST_F(mark_test, down_on_the_bottom_row_turns_the_page_and_up_steps_back_a_page) {
     std::string path = dir.file("f.txt", lf_lines(60));
     keys k;
-    k.press(key_M).press(key_down, 21);
+    k.press(key_M).times(21, key_down);
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
     expect_marked_rows(1, 22);
     EXPECT_EQ(screen_line(2), "line 23");
@@ -85,7 +85,7 @@ TEST_F(mark_test, down_on_the_bottom_row_turns_the_page_and_up_steps_back_a_page
 TEST_F(mark_test, up_then_down_marks_the_same_line_again_on_the_same_row) {
     std::string path = dir.file("f.txt", lf_lines(60));
     keys k;
-    k.press(key_M).press(key_down, 6).press(key_up).press(key_down);
+    k.press(key_M).times(6, key_down).press(key_up).press(key_down);
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
     expect_marked_rows(7);
 
@@ -101,7 +101,7 @@ TEST_F(mark_test, pgdn_marks_21_more_lines_and_beeps_once_at_the_end) {
     EXPECT_EQ(con.bells_total, 0);
 
     reset_all();
-    ASSERT_EQ(run_orvo({path}, keys().press(key_M).press(key_pgdn, 2).to_file("o.txt").list),
+    ASSERT_EQ(run_orvo({path}, keys().press(key_M).times(2, key_pgdn).to_file("o.txt").list),
               status_script_end);
     EXPECT_EQ(con.bells_total, 1);
     // The empty row after the last line end is marked too; it adds nothing to the file.
@@ -223,7 +223,7 @@ class page_put_back : public mark_test, public ::testing::WithParamInterface<bac
 TEST_P(page_put_back, shows_the_page_marking_began_on_unmarked_from_column_1) {
     std::string path = dir.file("f.txt", lf_lines(80));
     keys k;
-    k.press(key_pgdn, GetParam().pages).press(key_right).press(key_M).press(key_down, 3);
+    k.times(GetParam().pages, key_pgdn).press(key_right).press(key_M).times(3, key_down);
     for (uint16_t code : GetParam().ending) k.press(code);
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
     uint16_t top = static_cast<uint16_t>(1 + 21 * GetParam().pages);
@@ -252,7 +252,7 @@ TEST_F(mark_test, long_lines_are_cut_on_screen_but_written_whole) {
     std::string content = x80 + "\n" + "short\n" + z100 + "\r\n" + y81;
     std::string path = dir.file("f.txt", content);
     keys k;
-    k.press(key_M).press(key_down, 3);
+    k.press(key_M).times(3, key_down);
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
     EXPECT_EQ(screen_line(1), std::string(79, 'x')); // 81 with its line end
     EXPECT_EQ(screen_line(3), std::string(79, 'z'));
@@ -266,7 +266,7 @@ TEST_F(mark_test, long_lines_are_cut_on_screen_but_written_whole) {
 TEST_F(mark_test, a_line_of_80_characters_on_row_21_is_shown_whole_without_scrolling) {
     std::string content = lf_lines(20) + std::string(80, 'w');
     std::string path = dir.file("f.txt", content);
-    ASSERT_EQ(run_orvo({path}, keys().press(key_M).press(key_down, 20).list), status_script_end);
+    ASSERT_EQ(run_orvo({path}, keys().press(key_M).times(20, key_down).list), status_script_end);
     for (int row = 1; row <= 20; ++row) EXPECT_EQ(screen_line(row), "line " + std::to_string(row));
     EXPECT_EQ(screen_row(21), std::string(80, 'w'));
     EXPECT_TRUE(row_has_attr(21, marked_attr));

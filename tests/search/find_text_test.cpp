@@ -8,53 +8,14 @@
 
 #include "search/search.h"
 #include "support/harness.h"
+#include "support/keys.h"
 
 namespace {
-
-constexpr uint16_t key_F = 0x2146;
-constexpr uint16_t key_f = 0x2166;
-constexpr uint16_t key_S = 0x1F53;
-constexpr uint16_t key_s = 0x1F73;
-constexpr uint16_t key_backslash = 0x2B5C;
-constexpr uint16_t key_W = 0x1157;
-constexpr uint16_t key_x = 0x2D78;
-constexpr uint16_t key_a = 0x1E61;
 
 constexpr uint8_t text_attr = 0x1E;  // yellow on blue
 constexpr uint8_t hit_attr = 0x70;   // black on light grey
 constexpr uint8_t match_attr = 0x07; // light grey on black
 constexpr uint8_t alert_attr = 0x40; // black on red
-
-// The US-layout scan code of a letter, digit or blank, as the keyboard layer gives it.
-uint16_t char_key(char c) {
-    static const char* rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const uint8_t first_scan[] = {0x02, 0x10, 0x1E, 0x2C};
-    char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    uint8_t scan = c == ' ' ? 0x39 : 0;
-    for (int r = 0; r < 4; ++r)
-        if (const char* at = std::strchr(rows[r], lower); at && lower)
-            scan = static_cast<uint8_t>(first_scan[r] + (at - rows[r]));
-    return static_cast<uint16_t>(scan << 8 | static_cast<uint8_t>(c));
-}
-
-// A key script built step by step.
-struct keys {
-    std::vector<script_key> list;
-    keys& press(uint16_t code, int polls = -1) {
-        list.push_back({code, polls});
-        return *this;
-    }
-    keys& type(const std::string& text) {
-        for (char c : text) press(char_key(c));
-        return *this;
-    }
-    // A search command, the text typed at its prompt and Enter.
-    keys& find(uint16_t command, const std::string& text) {
-        return press(command).type(text).press(key_enter);
-    }
-    // Alt-L to line n: the page of lines n to n + 20.
-    keys& go_to(int n) { return press(key_alt_l).type(std::to_string(n)).press(key_enter); }
-};
 
 // "line N" on every line up to n, except the lines given their own text; CR LF ends.
 std::string lines_with(int n, const std::map<int, std::string>& own) {
@@ -329,9 +290,10 @@ struct stopped_case {
 
 TEST_F(find_text_test, key_during_the_search_stops_it) {
     const stopped_case cases[] = {
-        {"new search, no hit yet", keys().find(key_F, "mark").press(key_x, 40).press(key_a), 1},
+        {"new search, no hit yet", keys().find(key_F, "mark").during_read(key_x, 40).press(key_a),
+         1},
         {"find again after a hit on line 200",
-         keys().find(key_F, "mark").press(key_f3).press(key_x, 40).press(key_a), 194},
+         keys().find(key_F, "mark").press(key_f3).during_read(key_x, 40).press(key_a), 194},
     };
     const std::map<int, std::string> own = {{200, "mark"}, {1900, "mark"}};
     file(lines_with(2000, own));
@@ -352,7 +314,7 @@ TEST_F(find_text_test, key_during_the_search_stops_it) {
 
 TEST_F(find_text_test, stopped_new_search_asks_again_at_f3) {
     file(lines_with(2000, {}));
-    run(keys().find(key_F, "mark").press(key_x, 5).press(key_enter).press(key_f3));
+    run(keys().find(key_F, "mark").during_read(key_x, 5).press(key_enter).press(key_f3));
     EXPECT_EQ(vs.search_again, 0);
     EXPECT_EQ(screen_text(25, 22, 24), "Enter the String to Find");
 }

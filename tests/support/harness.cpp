@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "frame/frame.h"
 
@@ -33,6 +34,51 @@ std::string temp_dir::file(const std::string& name, const std::string& content) 
     return p;
 }
 
+std::optional<std::string> temp_dir::read(const std::string& name) const {
+    std::ifstream in(path + "/" + name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+namespace {
+const char* const saved_names[] = {"PATH", "SHELL", "COMSPEC"};
+}
+
+void sandbox_test::SetUp() {
+    orvo_test::SetUp();
+    for (const char* name : saved_names) {
+        const char* value = std::getenv(name);
+        saved_env.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    saved_cwd = std::filesystem::current_path().string();
+    bin = dir.path + "/bin";
+    std::filesystem::create_directory(bin);
+    std::filesystem::current_path(dir.path);
+    setenv("PATH", (extra_path.empty() ? bin : bin + ":" + extra_path).c_str(), 1);
+}
+
+void sandbox_test::TearDown() {
+    for (size_t i = 0; i < saved_env.size(); ++i) {
+        if (saved_env[i])
+            setenv(saved_names[i], saved_env[i]->c_str(), 1);
+        else
+            unsetenv(saved_names[i]);
+    }
+    std::filesystem::current_path(saved_cwd);
+    orvo_test::TearDown();
+}
+
+std::string sandbox_test::tool(const std::string& name, const std::string& body) const {
+    std::string p = bin + "/" + name;
+    std::ofstream(p, std::ios::binary) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(p, std::filesystem::perms::owner_all |
+                                        std::filesystem::perms::group_read |
+                                        std::filesystem::perms::group_exec);
+    return p;
+}
+
 std::string numbered_lines(int n, const std::string& eol) {
     std::string s;
     for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + eol;
@@ -41,6 +87,10 @@ std::string numbered_lines(int n, const std::string& eol) {
 
 int run_orvo(const std::vector<std::string>& args, const std::vector<script_key>& keys) {
     key_script(keys);
+    return run_main(args);
+}
+
+int run_main(const std::vector<std::string>& args) {
     std::vector<std::string> words{"orvo"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;

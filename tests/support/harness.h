@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct temp_dir {
     temp_dir& operator=(const temp_dir&) = delete;
     // Writes a file in the directory and returns its path.
     std::string file(const std::string& name, const std::string& content) const;
+    // The contents of a file of the directory, or nothing when it is missing.
+    std::optional<std::string> read(const std::string& name) const;
 };
 
 // "line 1<eol>line 2<eol>..." up to line n.
@@ -32,6 +35,8 @@ std::string numbered_lines(int n, const std::string& eol = "\r\n");
 // Runs the program in-process as `orvo args...`, typing the keys; returns the exit
 // status, or status_script_end when the keys ran out first.
 int run_orvo(const std::vector<std::string>& args, const std::vector<script_key>& keys);
+// Runs the program in-process as `orvo args...` with whatever keyboard is attached.
+int run_main(const std::vector<std::string>& args);
 
 // The glyph bytes of a screen row (1-based), or len of them from column col.
 std::string screen_row(int row);
@@ -47,4 +52,22 @@ class orvo_test : public ::testing::Test {
     void SetUp() override { reset_all(); }
     void TearDown() override { reset_all(); }
     temp_dir dir;
+};
+
+// A test that runs inside its temporary directory with PATH holding a private bin
+// directory (then extra_path), where stand-ins for outside programs are put; the working
+// directory, PATH, SHELL and COMSPEC are put back afterwards.
+class sandbox_test : public orvo_test {
+  protected:
+    explicit sandbox_test(std::string extra_path = "") : extra_path(std::move(extra_path)) {}
+    void SetUp() override;
+    void TearDown() override;
+    // Writes an executable shell script `name` into the bin directory; returns its path.
+    std::string tool(const std::string& name, const std::string& body) const;
+    std::string bin;
+
+  private:
+    std::string extra_path;
+    std::string saved_cwd;
+    std::vector<std::optional<std::string>> saved_env;
 };
