@@ -2,6 +2,7 @@
 // the ruler and the one-row input field.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Reads one display line from the viewed file into line_buf. Returns 0.
@@ -21,6 +22,17 @@ int draw_ruler(int16_t h, uint16_t row);
 // Edits the text in buffer on one row until Enter or Esc (Esc leaves a single blank).
 void input_field(int16_t background, int16_t foreground, int16_t column, int16_t row, int16_t n,
                  char* buffer);
+// The editing keys of the input field: a key code, matched on all 16 bits; whether the
+// key ends the editing; and its action on the field. Any other key but a few ignored
+// ones is typed as a character.
+struct field_edit;
+struct field_key {
+    uint16_t code;
+    bool ends;
+    void (*run)(field_edit& f);
+};
+extern const field_key field_keys[];
+extern const size_t field_keys_size;
 
 // Records that display line n has just been read: file_pos and line-index entry n get
 // the stream position after it. Every reader of the file records its lines through this.

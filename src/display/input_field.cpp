@@ -1,12 +1,11 @@
 // The one-row input field of the prompts: the text is edited in the caller's buffer,
 // typing overwrites, and Enter or Esc ends the editing.
 #include <cstring>
+#include <iterator>
 
 #include "console/console.h"
 #include "console/keys.h"
 #include "display/display.h"
-
-namespace {
 
 // Everything one key needs: the field, the buffer, the editing index and the cursor as
 // the console reports it before the key.
@@ -16,6 +15,8 @@ struct field_edit {
     int16_t at; // editing index: where the next typed character goes
     int x, y;   // cursor column and row
 };
+
+namespace {
 
 bool is_ignored(uint16_t key) {
     static constexpr uint16_t ignored[] = {
@@ -83,47 +84,55 @@ void type_character(field_edit& f, uint16_t key) {
     con_print("%c", c);
 }
 
-// Handles one editing key. Returns false when the key ends the editing.
+// Enter: the text is taken as it stands.
+void accept(field_edit& f) {
+    f.buffer[f.n + 1] = 0;
+}
+
+// Esc: the answer is a single blank, whatever was typed.
+void give_up(field_edit& f) {
+    std::memset(f.buffer, 0, static_cast<size_t>(f.n) + 1);
+    f.buffer[0] = ' ';
+}
+
+void to_start(field_edit& f) {
+    f.at = 0;
+    con_goto(f.column, f.row);
+}
+
+void to_end(field_edit& f) {
+    f.at = text_length(f.buffer);
+    con_goto(f.column + f.at, f.row);
+}
+
+// Handles one key. Returns false when the key ends the editing.
 bool edit_key(field_edit& f, uint16_t key) {
-    switch (key) {
-    case key_enter:
-        f.buffer[f.n + 1] = 0;
-        return false;
-    case key_esc:
-        std::memset(f.buffer, 0, static_cast<size_t>(f.n) + 1);
-        f.buffer[0] = ' ';
-        return false;
-    case key_home:
-        f.at = 0;
-        con_goto(f.column, f.row);
-        return true;
-    case key_end:
-        f.at = text_length(f.buffer);
-        con_goto(f.column + f.at, f.row);
-        return true;
-    case key_left:
-        move_left(f);
-        return true;
-    case key_right:
-        move_right(f);
-        return true;
-    case key_backspace:
-        rub_out(f);
-        return true;
-    case key_ins:
-        open_room(f);
-        return true;
-    case key_del:
-        delete_here(f);
-        return true;
-    default:
-        break;
-    }
+    for (size_t i = 0; i < field_keys_size; ++i)
+        if (field_keys[i].code == key) {
+            field_keys[i].run(f);
+            return !field_keys[i].ends;
+        }
     if (!is_ignored(key)) type_character(f, key);
     return true;
 }
 
 } // namespace
+
+// clang-format off
+extern const field_key field_keys[] = {
+    // code          ends   action
+    {key_enter,      true,  accept},
+    {key_esc,        true,  give_up},
+    {key_home,       false, to_start},
+    {key_end,        false, to_end},
+    {key_left,       false, move_left},
+    {key_right,      false, move_right},
+    {key_backspace,  false, rub_out},
+    {key_ins,        false, open_room},
+    {key_del,        false, delete_here},
+};
+// clang-format on
+extern const size_t field_keys_size = std::size(field_keys);
 
 void input_field(int16_t background, int16_t foreground, int16_t column, int16_t row, int16_t n,
                  char* buffer) {

@@ -4,6 +4,7 @@
 #include "output/output.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "console/console.h"
@@ -14,11 +15,6 @@
 #include "output/output_stream.h"
 
 namespace {
-
-constexpr uint16_t key_unmark_upper = 0x1655; // U
-constexpr uint16_t key_unmark_lower = 0x1675; // u
-constexpr uint16_t key_mark_upper = 0x324D;   // M
-constexpr uint16_t key_mark_lower = 0x326D;   // m
 
 // Rows of the viewing area; the row after the last one is the first of the next page.
 constexpr uint16_t page_rows = 21;
@@ -232,35 +228,54 @@ bool mark_top_line(uint16_t bottom, mark_run& m) {
     return true;
 }
 
+// The action of a key of mark mode, or nullptr for a key that mark mode ignores.
+const mark_action* find_mark_action(uint16_t code) {
+    for (size_t i = 0; i < mark_keys_size; ++i)
+        if (mark_keys[i].code == code) return &mark_keys[i].action;
+    return nullptr;
+}
+
 } // namespace
+
+// clang-format off
+extern const mark_key mark_keys[] = {
+    {key_up,          mark_act_release},
+    {key_down,        mark_act_one},
+    {key_pgdn,        mark_act_page},
+    {key_ctrl_end,    mark_act_to_end},
+    {0x1655 /* U */,  mark_act_unmark},
+    {0x1675 /* u */,  mark_act_unmark},
+    {0x324D /* M */,  mark_act_write},
+    {0x326D /* m */,  mark_act_write},
+};
+// clang-format on
+extern const size_t mark_keys_size = std::size(mark_keys);
 
 uint16_t mark_section(uint16_t bottom) {
     if (vs.wrap_on != 0) return bottom;
     mark_run m;
     if (!mark_top_line(bottom, m)) return bottom;
     for (;;) {
-        switch (key_read()) {
-        case key_up:
+        const mark_action* action = find_mark_action(key_read());
+        if (!action) continue;
+        switch (*action) {
+        case mark_act_release:
             release_line(m);
             break;
-        case key_down:
+        case mark_act_one:
             mark_down(m);
             break;
-        case key_pgdn:
+        case mark_act_page:
             mark_page(m);
             break;
-        case key_ctrl_end:
+        case mark_act_to_end:
             mark_to_end(m);
             break;
-        case key_unmark_upper:
-        case key_unmark_lower:
+        case mark_act_unmark:
             show_status(vs.top_line, vs.h_offset, clear_message);
             return unmark_section(vs.mark_start);
-        case key_mark_upper:
-        case key_mark_lower:
+        case mark_act_write:
             return end_marking(m, bottom);
-        default:
-            break;
         }
     }
 }

@@ -2,6 +2,8 @@
 // rows, the file name field, and opening the chosen destination as vs.out_fp.
 #include "output/output.h"
 
+#include <iterator>
+
 #include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
@@ -52,13 +54,15 @@ int open_or_fail(const char* name) {
     return leave_prompt(output_open);
 }
 
-// Reads characters until one upper-cases to F, P, S or N, and returns it.
-char read_choice() {
+// Reads characters until one upper-cases to the letter of a choice, and returns that
+// choice.
+const output_choice& read_choice() {
     for (;;) {
         con_goto(63, 22);
         char c = static_cast<char>(key_char());
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c == 'F' || c == 'P' || c == 'S' || c == 'N') return c;
+        for (size_t i = 0; i < output_choices_size; ++i)
+            if (output_choices[i].letter == c) return output_choices[i];
     }
 }
 
@@ -113,6 +117,14 @@ int choose_nothing() {
 
 } // namespace
 
+extern const output_choice output_choices[] = {
+    {'F', choose_file},
+    {'P', choose_printer},
+    {'S', choose_same_file},
+    {'N', choose_nothing},
+};
+extern const size_t output_choices_size = std::size(output_choices);
+
 int choose_mark_output() {
     con_window(1, 1, 80, 25);
     con_fg(vs.text_fg);
@@ -122,15 +134,6 @@ int choose_mark_output() {
     for (;;) {
         con_cursor(2);
         write_at(22, 22, "F)ile, P)rinter, S)ame File or N)othing");
-        switch (read_choice()) {
-        case 'P':
-            return choose_printer();
-        case 'F':
-            return choose_file();
-        case 'N':
-            return choose_nothing();
-        default:
-            if (int outcome = choose_same_file(); outcome != ask_again) return outcome;
-        }
+        if (int outcome = read_choice().choose(); outcome != ask_again) return outcome;
     }
 }
