@@ -49,9 +49,11 @@ wait_for_file() {
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
 pids+=($!)
 wait_for_file "$tmp/display" Xvfb
-export DISPLAY=":$(cat "$tmp/display")"
+DISPLAY=":$(cat "$tmp/display")"
+export DISPLAY
 
 # The xterm's shell writes the window's id, then becomes the viewer.
+# shellcheck disable=SC2016 # expanded by that shell, not this one
 LC_ALL=C.UTF-8 xterm -geometry 80x25+0+0 -b 2 -bw 0 -fa 'DejaVu Sans Mono' -fs 12 \
     -bg black -fg gray -xrm 'XTerm*cursorBlink: false' \
     -e sh -c 'echo "$WINDOWID" >"$1"; exec "$2" "$3"' sh "$tmp/window" "$PWD/$build/orvo" "$file" 2>/dev/null &
