@@ -1,5 +1,6 @@
 // End and go to line: reading the file forward, recording every line passed, to show its
 // last page or the page that begins with a given line.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -28,7 +29,7 @@ void start_wrap_count() {
 // the file (true) or a key typed meanwhile (false).
 bool read_rest() {
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    dos_seek(vs.view_fp, vs.line_index[vs.bottom_line]);
+    seek_entry(vs.bottom_line);
     while (true) {
         if (key_waiting()) return false; // the stream's end-of-file flag is clear here
         if (!read_on(vs.bottom_line) || dos_eof(vs.view_fp)) return true;
@@ -44,15 +45,17 @@ void report_read_aborted() {
 }
 
 // The line number typed: leading white space, an optional sign and decimal digits up to
-// the first other character, in 32 bits, of which the low 16 bits count. No digits is 0.
+// the first other character, in 32 bits. A number above 65535 lies beyond the last line
+// shown and counts as 65535; a negative one counts by its low 16 bits (-5 is 65531). No
+// digits is 0.
 uint16_t parse_line_number(const char* text) {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
     bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
     uint32_t value = 0;
     for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
-    if (negative) value = 0u - value;
-    return static_cast<uint16_t>(value);
+    if (negative) return static_cast<uint16_t>(0u - value);
+    return static_cast<uint16_t>(std::min<uint32_t>(value, 65535));
 }
 
 // The prompt on the cleared status rows and the line number typed into it.

@@ -15,24 +15,19 @@ constexpr uint16_t page_rows = 21;
 // Shown on row 2 once the last line of the file stands on row 1.
 const char end_banner[] = "         ----- End of File -----       ";
 
-// Sets the stream to where display line n + 1 begins (entry 0 is offset 0).
-void seek_entry(uint16_t n) {
-    dos_seek(vs.view_fp, vs.line_index[n]);
-}
-
 uint16_t first_page(int16_t h) {
     dos_seek(vs.view_fp, 0);
     return draw_page(page_rows, h, 0, vs.ruler_row);
 }
 
-// The last line is on row 1: the banner in black on red, "(**EOF**)" and a beep.
+// The last line is on row 1: the banner in black on red, the end's message and a beep.
 void show_end_banner() {
     con_bg(4);
     con_fg(0);
     con_goto(20, 2);
     con_write(end_banner);
     text_colours();
-    show_status(vs.top_line, vs.h_offset, "(**EOF**)");
+    show_status(vs.top_line, vs.h_offset, end_message());
     con_beep();
 }
 
@@ -40,7 +35,7 @@ void show_end_banner() {
 
 uint16_t line_down(int16_t h) {
     if (vs.last_line != 0 && vs.bottom_line >= vs.last_line) {
-        show_status(vs.top_line, h, "(**EOF**)");
+        show_status(vs.top_line, h, end_message());
         con_goto(1, page_rows);
         vs.bottom_line = scroll_past_end(h, vs.bottom_line);
         show_status(static_cast<uint16_t>(vs.bottom_line - 20), h, "");

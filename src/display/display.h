@@ -34,9 +34,25 @@ struct field_key {
 extern const field_key field_keys[];
 extern const size_t field_keys_size;
 
+// The viewer shows a file's first 65000 display lines. The end of line 65000 acts as the
+// end of the file for every reader, so no line number goes past it (rows drawn past the
+// end number up to 65021, and the line index holds them all).
+constexpr uint16_t line_limit = 65000;
+
 // Records that display line n has just been read: file_pos and line-index entry n get
 // the stream position after it. Every reader of the file records its lines through this.
+// At line_limit the stream ends there, as at the end of the file.
 void record_line(uint16_t n);
+// Sets the stream to entry n of the line index, where display line n + 1 begins (entry 0
+// is offset 0). From line_limit on the stream is at the end of what is shown.
+void seek_entry(uint16_t n);
+// Whether the latest read met the end of the file at once: the end-of-file flag is set and
+// the read took no byte. A line that begins with a NUL byte is a line all the same.
+bool read_met_end();
+// Whether the end of the file met last was the line limit, with more of the file after
+// it. The message shown at the end: "(**LIMIT**)" then, else "(**EOF**)".
+bool at_line_limit();
+const char* end_message();
 // Going on reading: reads the next display line with read_width. A read that meets the
 // end of the file at once yields no line and returns false; any other read counts one
 // line (count + 1), records its entry and returns true. After a true answer the caller

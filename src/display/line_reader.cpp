@@ -8,6 +8,9 @@
 
 namespace {
 
+// Bytes the latest read stored in line_buf, a NUL byte counted like any other.
+int bytes_read = 0;
+
 // line_buf holds at most 269 bytes and a zero; a width of 1 or less would read nothing.
 int16_t usable_width(int16_t width) {
     return std::clamp<int16_t>(width, 2, static_cast<int16_t>(line_buf_size - 1));
@@ -16,13 +19,12 @@ int16_t usable_width(int16_t width) {
 // Text rule: one read of at most width - 1 bytes that stops after the first LF. The line
 // end stays in the line; a line cut by the width continues as the next display line.
 void read_text_line(int16_t width) {
-    dos_gets(vs.line_buf.data(), width, vs.view_fp);
+    bytes_read = dos_gets(vs.line_buf.data(), width, vs.view_fp);
 }
 
 // After a CR: an LF is dropped with it, anything else begins the next line.
 void skip_lf_after_cr() {
-    int64_t after_cr = dos_tell(vs.view_fp);
-    if (dos_getc(vs.view_fp) != 0x0A) dos_seek(vs.view_fp, after_cr);
+    if (dos_peek(vs.view_fp) == 0x0A) dos_getc(vs.view_fp);
 }
 
 // Byte rule: bytes up to a CR, a 0x8D, width bytes or the end of the file. BEL, LF and
@@ -46,6 +48,15 @@ void read_byte_line(int16_t width) {
         }
     }
     buf[count] = 0;
+    bytes_read = count;
+}
+
+// Line line_limit has just been read: the stream ends here. Whether the file goes on
+// after it decides the message shown at the end.
+void stop_at_line_limit() {
+    if (dos_eof(vs.view_fp)) return; // the end is already in force
+    vs.limit_met = dos_peek(vs.view_fp) >= 0 ? 1 : 0;
+    dos_mark_end(vs.view_fp);
 }
 
 } // namespace
@@ -53,21 +64,41 @@ void read_byte_line(int16_t width) {
 int next_line(int16_t width) {
     vs.line_buf[0] = 0;
     width = usable_width(width);
+    bool ended = dos_eof(vs.view_fp);
     if (vs.file_kind == 1)
         read_byte_line(width);
     else
         read_text_line(width);
+    if (!ended && dos_eof(vs.view_fp)) vs.limit_met = 0; // the file's own end
     return 0;
 }
 
 void record_line(uint16_t n) {
     vs.file_pos = static_cast<int32_t>(dos_tell(vs.view_fp));
     vs.line_index[n] = vs.file_pos;
+    if (n >= line_limit) stop_at_line_limit();
+}
+
+void seek_entry(uint16_t n) {
+    dos_seek(vs.view_fp, vs.line_index[n]);
+    if (n >= line_limit) dos_mark_end(vs.view_fp);
+}
+
+bool read_met_end() {
+    return bytes_read == 0 && dos_eof(vs.view_fp);
+}
+
+bool at_line_limit() {
+    return vs.limit_met == 1;
+}
+
+const char* end_message() {
+    return at_line_limit() ? "(**LIMIT**)" : "(**EOF**)";
 }
 
 bool read_on(uint16_t& count) {
     next_line(vs.read_width);
-    if (dos_eof(vs.view_fp) && vs.line_buf[0] == 0) return false;
+    if (read_met_end()) return false;
     ++count;
     record_line(count);
     return true;

@@ -14,10 +14,12 @@ constexpr uint16_t page_rows = 21;
 constexpr int16_t columns_shown = 79; // column 80 stays blank
 constexpr size_t expanded_max = 298;  // longest expanded line
 
-// The read met the end of the file: the last line becomes known, and the message says so.
-void note_end_of_file(uint16_t start) {
-    if (vs.last_line == 0) vs.last_line = vs.line_buf[0] != 0 ? start + 1 : start;
-    show_status(vs.top_line, vs.h_offset, "(**EOF**)");
+// Display line n has met the end of the file: the last line becomes known (n itself when
+// the read gave a line, the one before when it met the end at once), and the message says
+// so.
+void note_end_of_file(uint16_t n) {
+    if (vs.last_line == 0) vs.last_line = read_met_end() ? n - 1 : n;
+    show_status(vs.top_line, vs.h_offset, end_message());
     vs.end_scroll = 1;
 }
 
@@ -65,27 +67,29 @@ void write_row(uint16_t r, size_t len, int16_t h) {
     con_write_n(vs.show_buf.data() + from, len - from);
 }
 
-// Reads, records and draws the display line after line `start` on row r.
+// Reads, records and draws the display line after line `start` on row r. The end is
+// looked for after the line is recorded, so that line 65000 ends the file as a last line
+// without a line end would.
 void draw_row(uint16_t r, int16_t width, int16_t h, uint16_t& start) {
     next_line(width);
-    if (dos_eof(vs.view_fp)) note_end_of_file(start);
-    if (vs.file_kind == 0) blank_controls(vs.line_buf.data());
     ++start;
     record_line(start);
+    if (dos_eof(vs.view_fp)) note_end_of_file(start);
+    if (vs.file_kind == 0) blank_controls(vs.line_buf.data());
     write_row(r, make_show_line(), h);
 }
 
 } // namespace
 
 uint16_t draw_page(int16_t /*rows*/, int16_t h, uint16_t start, uint16_t ruler_row) {
-    if (start > 65000) start = 1; // a top computed below zero
+    if (start > line_limit) start = 1; // a top computed below zero
     int16_t width = 250;
     if (vs.wrap_on == 1) {
         width = 80;
         h = 0;
     }
     if (h > width + 80 || h < 0) h = 0;
-    if (start > 1) dos_seek(vs.view_fp, vs.line_index[start]);
+    if (start > 1) seek_entry(start);
     for (uint16_t r = 1; r <= page_rows; ++r) draw_row(r, width, h, start);
     vs.top_line = start - 20;
     show_status(vs.top_line, h, "");
@@ -97,7 +101,7 @@ uint16_t draw_page_after(int32_t s, int16_t h) {
     if (s < 0) s = 0;
     if (s > 65535) s = 65535; // past the last entry of the index
     // draw_page itself seeks to entry s for s above 1: one seek per page is enough.
-    if (s <= 1) dos_seek(vs.view_fp, vs.line_index[s]);
+    if (s <= 1) seek_entry(static_cast<uint16_t>(s));
     return draw_page(page_rows, h, static_cast<uint16_t>(s), vs.ruler_row);
 }
 

@@ -30,7 +30,12 @@ int64_t dos_tell(dos_stream* s);
 int dos_gets(char* buf, int n, dos_stream* s);
 // The next byte, or -1 at the end of the file (which then sets the flag).
 int dos_getc(dos_stream* s);
+// The next byte without taking it, or -1 at the end of the file; the flag stays as it was.
+int dos_peek(dos_stream* s);
 bool dos_eof(dos_stream* s);
+// Sets the end-of-file flag as a read at the end would: reads give nothing until the next
+// seek. The viewer ends a file here at its line limit.
+void dos_mark_end(dos_stream* s);
 
 // Modification time of the file as local time; false when it cannot be read.
 bool dos_file_time(const char* path, std::tm& out);

@@ -1,9 +1,10 @@
 // The viewed file as a buffered read stream, the directory search with a DOS pattern,
 // a file's time stamp and the end of the program.
 //
-// The stream keeps one block of the file in memory. A seek that lands inside that block
-// only moves the read position, so the readers' habit of seeking back a byte or a line
-// costs no system call. Every refill is one pread() at the read position.
+// The stream keeps one block of the file in memory and reads on through it. Every seek
+// drops the block, so whatever a seek leads to is read afresh: a file that another
+// program rewrites while it is shown is never mixed with bytes read before. Every refill
+// is one pread() at the read position.
 #include "frame/dos.h"
 
 #include <algorithm>
@@ -88,10 +89,6 @@ void dos_close(dos_stream* s) {
 void dos_seek(dos_stream* s, int64_t offset) {
     if (offset < 0) return; // no such position: the stream stays where it is
     s->eof = false;
-    if (offset >= s->block_start && offset <= s->block_start + int64_t(s->block_len)) {
-        s->at = static_cast<size_t>(offset - s->block_start);
-        return;
-    }
     s->block_start = offset;
     s->block_len = 0;
     s->at = 0;
@@ -131,8 +128,17 @@ int dos_getc(dos_stream* s) {
     return static_cast<unsigned char>(s->block[s->at++]);
 }
 
+int dos_peek(dos_stream* s) {
+    if (s->eof || (s->at == s->block_len && !refill(s))) return -1;
+    return static_cast<unsigned char>(s->block[s->at]);
+}
+
 bool dos_eof(dos_stream* s) {
     return s->eof;
+}
+
+void dos_mark_end(dos_stream* s) {
+    s->eof = true;
 }
 
 // --- Time stamps ---------------------------------------------------------------------

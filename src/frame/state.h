@@ -41,6 +41,7 @@ struct viewer_state {
     uint16_t end_scroll = 0;  // 0 before the end is met, 1 after; the bottom row's number
                               // while Down scrolls past the end
     int16_t h_offset = 0;     // position of the expanded line shown in column 1
+    int16_t limit_met = 0;    // 1 when the end met last was the line limit, not the file's
 
     // Modes.
     int16_t wrap_on = 0;      // 1 while wrap mode is on (W, w)

@@ -82,6 +82,7 @@ void reset_file_fields() {
     vs.search_failed = 0;
     vs.h_offset = 0;
     vs.end_scroll = 0;
+    vs.limit_met = 0;
 }
 
 void close_view_fp() {

@@ -31,11 +31,6 @@ void marked_colours() {
     con_bg(7);
 }
 
-// Sets the stream to where display line n + 1 begins.
-void seek_entry(uint16_t n) {
-    dos_seek(vs.view_fp, vs.line_index[n]);
-}
-
 bool at_end() {
     return dos_eof(vs.view_fp);
 }
@@ -140,7 +135,7 @@ void mark_to_end(mark_run& m) {
             continue;
         }
         con_beep();
-        if (vs.line_buf[0] != '\0')
+        if (!read_met_end())
             show_next(m);
         else
             take_back(m, turned);
@@ -217,7 +212,7 @@ bool mark_top_line(uint16_t bottom, mark_run& m) {
     con_window(1, 1, 80, page_rows);
     marked_colours();
     next_line(vs.read_width);
-    if (at_end() && vs.line_buf[0] == '\0') {
+    if (read_met_end()) {
         con_beep();
         text_colours();
         return false;

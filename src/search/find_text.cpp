@@ -38,11 +38,6 @@ size_t upper_case(char* text) {
     return n;
 }
 
-// Sets the stream to where display line n + 1 begins (entry 0 is offset 0).
-void seek_entry(uint16_t n) {
-    dos_seek(vs.view_fp, vs.line_index[n]);
-}
-
 // Reads the file again from its start until display line t has been read or the file
 // ends, recording every line. Returns the number of lines read.
 uint16_t reread_up_to(uint16_t t) {
@@ -206,7 +201,7 @@ uint16_t not_found(uint16_t k) {
     show_alert(static_cast<int16_t>(40 - (text_length() + 24) / 2), message.c_str());
     vs.search_again = 1;
     vs.search_failed = 1;
-    show_status(vs.top_line, vs.h_offset, "(**EOF**)");
+    show_status(vs.top_line, vs.h_offset, end_message());
     key_read();
     con_goto(1, 1);
     con_clear_eol();
@@ -223,7 +218,7 @@ uint16_t search_lines(uint16_t k) {
         if (key_waiting()) return stopped_by_key();
         char* line = vs.line_buf.data();
         const bool at_end = dos_eof(vs.view_fp);
-        if (at_end && line[0] == '\0') return not_found(k);
+        if (read_met_end()) return not_found(k);
         ++vs.top_line;
         ++k;
         record_line(k);

@@ -120,6 +120,46 @@ TEST_F(line_reader, read_on_yields_nothing_after_a_final_line_end) {
     EXPECT_EQ(count, 1);
 }
 
+TEST_F(line_reader, a_last_line_that_begins_with_a_nul_is_a_line) {
+    ASSERT_TRUE(open_view(dir.file("f", std::string("one\n\0two", 8)), 0));
+    uint16_t count = 0;
+    EXPECT_TRUE(read_on(count));
+    EXPECT_TRUE(read_on(count)); // its string is empty, but three bytes were read
+    EXPECT_TRUE(dos_eof(vs.view_fp));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(vs.line_index[2], 8);
+    EXPECT_FALSE(read_on(count));
+
+    dos_seek(vs.view_fp, 0);
+    draw_page(21, 0, 0, 1);
+    EXPECT_EQ(vs.last_line, 2);
+}
+
+TEST_F(line_reader, the_stream_ends_after_the_last_line_shown) {
+    ASSERT_TRUE(open_view(dir.file("f", "one\ntwo\n"), 0));
+    next_line(250);
+    record_line(line_limit); // as if "one" were line 65000: the file goes on after it
+    EXPECT_TRUE(dos_eof(vs.view_fp));
+    EXPECT_TRUE(at_line_limit());
+    EXPECT_STREQ(end_message(), "(**LIMIT**)");
+    uint16_t count = line_limit;
+    EXPECT_FALSE(read_on(count)); // "two" is never read
+    EXPECT_EQ(count, line_limit);
+
+    dos_seek(vs.view_fp, 4);
+    next_line(250);
+    record_line(line_limit); // "two" as line 65000: the file ends with it
+    EXPECT_FALSE(at_line_limit());
+    EXPECT_STREQ(end_message(), "(**EOF**)");
+
+    seek_entry(line_limit - 1); // entry 64999 is 0 here: the start of the file
+    EXPECT_FALSE(dos_eof(vs.view_fp));
+    seek_entry(line_limit + 1); // from the limit on, nothing is read
+    EXPECT_TRUE(dos_eof(vs.view_fp));
+    next_line(250);
+    EXPECT_TRUE(read_met_end());
+}
+
 TEST_F(line_reader, read_on_uses_the_read_width) {
     ASSERT_TRUE(open_view(dir.file("f", std::string(100, 'w')), 0));
     vs.read_width = 82;

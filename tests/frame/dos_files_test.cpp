@@ -114,13 +114,35 @@ TEST_F(dos_stream_test, line_across_a_buffer_boundary) {
     EXPECT_EQ(dos_tell(s), after_line);
 }
 
-TEST_F(dos_stream_test, a_seek_inside_the_buffer_keeps_it) {
+TEST_F(dos_stream_test, a_seek_reads_the_file_afresh) {
     std::string path = dir.file("f", "first version\n");
     open_stream s(path);
     EXPECT_EQ(dos_getc(s), 'f');
     dir.file("f", "FIRST VERSION\n"); // same size, rewritten in place
+    EXPECT_EQ(dos_getc(s), 'i');      // reading on takes the block already read
     dos_seek(s, 6);
-    EXPECT_EQ(dos_getc(s), 'v'); // from the buffer already read, no new read
+    EXPECT_EQ(dos_getc(s), 'V'); // a seek, even inside that block, reads the file again
+}
+
+TEST_F(dos_stream_test, peek_leaves_the_byte_and_the_flag) {
+    open_stream s(dir.file("f", "ab"));
+    EXPECT_EQ(dos_peek(s), 'a');
+    EXPECT_EQ(dos_getc(s), 'a');
+    EXPECT_EQ(dos_getc(s), 'b');
+    EXPECT_EQ(dos_peek(s), -1);
+    EXPECT_FALSE(dos_eof(s));
+    EXPECT_EQ(dos_tell(s), 2);
+}
+
+TEST_F(dos_stream_test, an_end_marked_holds_until_the_next_seek) {
+    open_stream s(dir.file("f", "abc\n"));
+    dos_mark_end(s);
+    char buf[8];
+    EXPECT_EQ(dos_gets(buf, 8, s), 0);
+    EXPECT_EQ(dos_getc(s), -1);
+    EXPECT_TRUE(dos_eof(s));
+    dos_seek(s, 0);
+    EXPECT_EQ(dos_gets(buf, 8, s), 4);
 }
 
 TEST_F(dos_stream_test, a_file_that_grows_is_read_on_after_a_seek) {
