@@ -238,10 +238,13 @@ const command_row* find_command(uint16_t code) {
     return nullptr;
 }
 
+void (*command_loop_watch)() = nullptr;
+
 void command_loop() {
     quit_pressed = false;
     // The shell or the editor may find the file gone and close it.
     while (!quit_pressed && vs.file_kind != 3) {
+        if (command_loop_watch) command_loop_watch();
         const command_row* row = find_command(key_read());
         if (!row) continue; // not a command: nothing is drawn
         if (row->refresh) status_refresh();

@@ -18,6 +18,9 @@ const command_row* find_command(uint16_t code);
 
 // Reads keys and runs their handlers until a quit key.
 void command_loop();
+// Called, when set, each time the loop is about to read the next command key: tests look
+// at the state between two commands through it.
+extern void (*command_loop_watch)();
 
 // Down: the page one line further, or one step of scrolling past the end. Returns the
 // new bottom line.

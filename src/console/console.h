@@ -103,3 +103,7 @@ struct script_key {
 void key_script(const std::vector<script_key>& keys);
 // Keys of the script not yet taken.
 size_t key_script_left();
+// Calls before_key (nullptr: nothing) each time the scripted keyboard hands out a key,
+// so that a test can look at the program's state between any two keys. It stays set
+// across key_script calls.
+void key_script_watch(void (*before_key)());

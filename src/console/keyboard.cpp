@@ -21,28 +21,29 @@ const con_backend* backend = &no_backend;
 std::vector<script_key> script;
 size_t script_next = 0;
 int script_polls = 0; // empty key_waiting answers since the last key was taken
+void (*script_watch)() = nullptr;
+
+// Hands out the next key of the script.
+void script_give() {
+    if (script_watch) script_watch();
+    queue.push_back(script[script_next].code);
+    ++script_next;
+    script_polls = 0;
+}
 
 void script_fill(bool wait) {
     if (script_next >= script.size()) {
         if (wait) throw program_end{status_script_end};
         return;
     }
-    script_key& next = script[script_next];
-    if (wait) {
-        // The program waits: a key meant for a long read that never came is typed now.
-        queue.push_back(next.code);
-        ++script_next;
-        script_polls = 0;
-        return;
-    }
+    // The program waits: a key meant for a long read that never came is typed now.
+    if (wait) return script_give();
+    const script_key& next = script[script_next];
     if (next.polls < 0) return;
-    if (script_polls >= next.polls) {
-        queue.push_back(next.code);
-        ++script_next;
-        script_polls = 0;
-    } else {
+    if (script_polls >= next.polls)
+        script_give();
+    else
         ++script_polls;
-    }
 }
 const con_backend script_backend = {no_flush, script_fill, no_op, no_op};
 
@@ -108,4 +109,8 @@ void key_script(const std::vector<script_key>& keys) {
 
 size_t key_script_left() {
     return script.size() - script_next;
+}
+
+void key_script_watch(void (*before_key)()) {
+    script_watch = before_key;
 }
