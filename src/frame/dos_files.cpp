@@ -30,14 +30,18 @@ struct dos_stream {
 namespace {
 
 constexpr size_t block_size = 64 * 1024;
+// The first read after a seek: a page of 21 display lines of at most 251 bytes fits, so
+// paging costs one small read; reading on takes whole blocks.
+constexpr size_t first_read = 8 * 1024;
 
 // Refills the block from the current read position. False when nothing more can be read:
 // the end of the file, or a read error, which counts as the end.
 bool refill(dos_stream* s) {
     int64_t pos = s->block_start + static_cast<int64_t>(s->at);
+    size_t want = s->block_len == 0 ? first_read : s->block.size();
     ssize_t got;
     do {
-        got = pread(s->fd, s->block.data(), s->block.size(), pos);
+        got = pread(s->fd, s->block.data(), want, pos);
     } while (got < 0 && errno == EINTR);
     s->block_start = pos;
     s->at = 0;
