@@ -25,6 +25,12 @@ void start_wrap_count() {
     vs.read_width = 82;
 }
 
+// Whether more of the file follows the page just drawn, which ended without meeting the
+// end of the file.
+bool file_goes_on() {
+    return !dos_eof(vs.view_fp) && dos_peek(vs.view_fp) >= 0;
+}
+
 // Reads on from the line after bottom_line, counting in bottom_line, until the end of
 // the file (true) or a key typed meanwhile (false).
 bool read_rest() {
@@ -94,8 +100,9 @@ uint16_t read_up_to(uint16_t n) {
 
 } // namespace
 
-// End: the last page of the file, read to when its last line is not yet known; a key
-// typed during the reading stops it. Sets bottom_line and returns it.
+// End: the last page of the file, read to when its last line is not yet known or the
+// file has grown since it was counted; a key typed during the reading stops it. Sets bottom_line
+// and returns it.
 uint16_t read_to_end(int16_t h) {
     if (vs.wrap_on == 0) {
         vs.read_width = 250;
@@ -105,7 +112,9 @@ uint16_t read_to_end(int16_t h) {
     }
     if (vs.last_line != 0) {
         int32_t after = vs.last_line > page_rows ? vs.last_line - page_rows : 0;
-        return vs.bottom_line = draw_page_after(after, h);
+        vs.bottom_line = draw_page_after(after, h);
+        if (!file_goes_on()) return vs.bottom_line;
+        vs.last_line = 0; // the file has grown since its last line was counted
     }
     if (!read_rest()) {
         report_read_aborted();

@@ -97,14 +97,22 @@ void mark_one(mark_run& m) {
     show_next(m);
 }
 
+// Sets the stream again where line last + 1 begins, where it stands: each key reads the
+// file as it is now, though another program may have changed it since the key before.
+void read_afresh(const mark_run& m) {
+    seek_entry(m.last);
+}
+
 // Down: one more line, even the empty one that a final line end leaves.
 void mark_down(mark_run& m) {
     if (at_end()) return con_beep();
+    read_afresh(m);
     mark_one(m);
 }
 
 // PgDn: up to 21 more lines, with one beep at the end of the file.
 void mark_page(mark_run& m) {
+    if (!at_end()) read_afresh(m);
     for (int i = 0; i < page_rows; ++i) {
         if (at_end()) return con_beep();
         mark_one(m);
@@ -128,6 +136,7 @@ void take_back(mark_run& m, bool turned) {
 // without a line end is marked too; it belongs to the file as much as the others.
 void mark_to_end(mark_run& m) {
     if (at_end()) return;
+    read_afresh(m);
     while (!key_waiting()) {
         bool turned = read_next(m);
         if (!at_end()) {
