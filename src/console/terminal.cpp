@@ -32,6 +32,10 @@ namespace {
 
 constexpr int esc_wait_ms = 30;    // how long a lone Esc waits for the rest of a sequence
 constexpr int flush_every_ms = 40; // flushes during long reads, at most this often
+// key_waiting calls during a long read between two looks at the clock: a call costs tens
+// of nanoseconds, a clock read on some virtual machines as much, so the clock is read
+// every few microseconds and the tty still looked at about once a millisecond.
+constexpr int polls_per_clock = 16;
 
 // Everything the backend keeps about the terminal.
 struct terminal_state {
@@ -48,6 +52,7 @@ struct terminal_state {
     std::string input;        // bytes read and not yet decoded
     timespec input_at{};      // when the last of them arrived
     timespec last_look{};     // the last non-blocking look at the tty
+    int polls = 0;            // key_waiting calls since the clock was last read
     timespec last_flush{};
 };
 
@@ -308,6 +313,8 @@ void look_now_and_then() {
 }
 
 void term_fill(bool wait) {
+    if (!wait && ++term.polls < polls_per_clock) return;
+    term.polls = 0;
     handle_signals();
     if (wait)
         wait_for_key();
