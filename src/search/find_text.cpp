@@ -32,9 +32,12 @@ int16_t text_length() {
 // Upper-cases the letters a to z of a zero-terminated text in place, leaving every other
 // byte alone. Returns the text's length.
 size_t upper_case(char* text) {
-    size_t n = 0;
-    for (; text[n] != '\0'; ++n)
-        if (text[n] >= 'a' && text[n] <= 'z') text[n] = static_cast<char>(text[n] - 'a' + 'A');
+    const size_t n = std::strlen(text);
+    // Without a branch or a look for the zero inside, the loop goes 16 or 32 bytes a step.
+    for (size_t i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        text[i] = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 32 : 0));
+    }
     return n;
 }
 
