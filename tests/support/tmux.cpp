@@ -190,6 +190,20 @@ void tmux_pane::resize(int cols, int rows) {
     tmux("resize-window -t main -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
+void tmux_pane::burst(const std::vector<std::string>& commands, int gap_ms) {
+    // A control-mode client reads commands from its standard input, one per line.
+    std::string client = "env LC_ALL=C.UTF-8 tmux -L " + sh_quote(socket) + " -f " +
+                         sh_quote(dir + "/tmux.conf") + " -C attach -t main >/dev/null 2>&1";
+    FILE* p = popen(client.c_str(), "w");
+    if (!p) return;
+    for (const auto& command : commands) {
+        std::fprintf(p, "%s\n", command.c_str());
+        std::fflush(p);
+        if (gap_ms > 0) sleep_ms(gap_ms);
+    }
+    pclose(p);
+}
+
 bool tmux_pane::wait_for(const std::string& text, int timeout_ms) {
     return poll_until([&] { return this->text().find(text) != std::string::npos; }, timeout_ms);
 }

@@ -57,6 +57,12 @@ struct tmux_pane {
     void send_hex(const std::string& hex);
     // Changes the terminal's size (the program gets SIGWINCH).
     void resize(int cols, int rows);
+    // Runs tmux commands ("send-keys -t main -H 1b 5b", "resize-window -t main -x 70 -y 20")
+    // one after the other, gap_ms apart, through one tmux client kept open for all of
+    // them: no command waits for a tmux process to start, so the program gets them as
+    // fast as a user's terminal would send them, and bytes sent in pieces arrive as
+    // separate writes.
+    void burst(const std::vector<std::string>& commands, int gap_ms = 1);
 
     // Waits until the pane shows text somewhere; false after timeout_ms.
     bool wait_for(const std::string& text, int timeout_ms = 5000);

@@ -1,0 +1,275 @@
+// The real program in a real terminal under stress: sizes that change under it, signals,
+// no standard input, and keys typed faster than it draws. Each test shows that the
+// terminal comes back in its normal mode and that nothing stray was written to it.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/terminal.h"
+#include "support/harness.h"
+#include "support/tmux.h"
+
+namespace {
+
+std::string numbered(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + ": the quick brown fox\n";
+    return text;
+}
+
+std::string line_text(int n) {
+    return "line " + std::to_string(n) + ": the quick brown fox";
+}
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Waits until path exists; false after timeout_ms.
+bool wait_file(const std::string& path, int timeout_ms = 5000) {
+    for (int waited = 0; !std::filesystem::exists(path); waited += 20) {
+        if (waited >= timeout_ms) return false;
+        sleep_ms(20);
+    }
+    return true;
+}
+
+int read_pid(const std::string& path) {
+    int pid = 0;
+    if (wait_file(path)) std::ifstream(path) >> pid;
+    return pid;
+}
+
+// The state letter of a process in /proc (R, S, T for stopped...), or 0 when it has gone.
+char process_state(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t paren = all.rfind(')');
+    return paren != std::string::npos && paren + 2 < all.size() ? all[paren + 2] : 0;
+}
+
+class terminal_stress_e2e : public orvo_test {
+  protected:
+    void SetUp() override {
+        orvo_test::SetUp();
+        dir.file("notes.txt", numbered(5000));
+    }
+    std::string orvo(const std::string& args) { return std::string(ORVO_BINARY) + " " + args; }
+
+    // The page whose top line is top, as the terminal shows it: the 21 lines and the
+    // status rows with that T, and nothing below.
+    static void expect_page(tmux_pane& pane, int top) {
+        auto rows = pane.rows();
+        ASSERT_GE(rows.size(), 25u) << pane.text();
+        for (int r = 1; r <= 21; ++r) EXPECT_EQ(rows[r - 1], line_text(top + r - 1)) << "row " << r;
+        EXPECT_NE(rows[21].find("[NOTES.TXT]"), std::string::npos) << rows[21];
+        EXPECT_EQ(rows[22].rfind("     T " + std::to_string(top) + " ", 0), 0u) << rows[22];
+        EXPECT_NE(rows[23].find(" Orvo by Kirrowenna "), std::string::npos) << rows[23];
+        for (size_t r = 24; r < rows.size(); ++r) EXPECT_EQ(rows[r], "") << "row " << r + 1;
+        EXPECT_EQ(pane.text().find(term_too_small_text), std::string::npos);
+    }
+
+    // Quits with q: status 0, a cleared screen, the terminal's own mode.
+    static void quit_cleanly(tmux_pane& pane) {
+        pane.keys({"q"});
+        ASSERT_EQ(pane.wait_exit(), 0) << pane.text();
+        for (const auto& row : pane.rows()) EXPECT_EQ(row, "");
+        EXPECT_TRUE(pane.cursor_visible());
+        EXPECT_TRUE(pane.mode_restored()) << pane.stty_before() << " / " << pane.stty_after();
+    }
+};
+
+// Only the message shows on a terminal too small for the grid, and nothing else.
+void expect_only_the_message(tmux_pane& pane) {
+    ASSERT_TRUE(pane.wait_for(term_too_small_text)) << pane.text();
+    auto rows = pane.rows();
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(rows[r], r == 0 ? term_too_small_text : "") << "row " << r + 1;
+}
+
+TEST_F(terminal_stress_e2e, a_small_terminal_shows_the_page_only_while_it_is_80_by_25_or_more) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path, 70, 20);
+    expect_only_the_message(pane);
+    pane.resize(100, 24); // wide enough, one row short
+    sleep_ms(200);
+    expect_only_the_message(pane);
+    pane.resize(79, 40);
+    sleep_ms(200);
+    expect_only_the_message(pane);
+    pane.resize(80, 25);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    expect_page(pane, 1);
+    pane.keys({"PageDown"});
+    ASSERT_TRUE(pane.wait_for("     T 22 ")) << pane.text();
+    pane.resize(50, 10); // smaller again: the page goes, keys still count
+    expect_only_the_message(pane);
+    pane.keys({"PageDown"});
+    sleep_ms(200);
+    pane.resize(80, 30);
+    ASSERT_TRUE(pane.wait_for("     T 43 ")) << pane.text();
+    expect_page(pane, 43);
+    quit_cleanly(pane);
+}
+
+TEST_F(terminal_stress_e2e, a_burst_of_resizes_and_keys_ends_on_the_right_page) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    const int sizes[][2] = {{70, 20}, {80, 25}, {120, 40}, {79, 25}, {80, 24}, {200, 60}, {20, 5}};
+    std::vector<std::string> commands;
+    for (int i = 0; i < 60; ++i) {
+        const int* size = sizes[i % 7];
+        commands.push_back("resize-window -t main -x " + std::to_string(size[0]) + " -y " +
+                           std::to_string(size[1]));
+        if (i % 6 == 0) commands.push_back("send-keys -t main PageDown");
+    }
+    commands.push_back("resize-window -t main -x 80 -y 25");
+    pane.burst(commands, 2);
+    ASSERT_TRUE(pane.wait_for("     T 211 ")) << pane.text(); // ten pages on
+    sleep_ms(100);
+    expect_page(pane, 211);
+    quit_cleanly(pane);
+}
+
+// A fatal signal ends the program with 128 + its number, the terminal in its own mode and
+// the last page left on the screen as it was.
+class fatal_signal_e2e : public terminal_stress_e2e, public ::testing::WithParamInterface<int> {};
+
+TEST_P(fatal_signal_e2e, ends_with_the_terminal_restored_and_the_page_as_it_was) {
+    TMUX_OR_SKIP();
+    std::string pid_file = dir.path + "/pid";
+    tmux_pane pane(orvo("notes.txt") + " & echo $! > " + pid_file + "; wait $!", dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    pane.keys({"PageDown"});
+    ASSERT_TRUE(pane.wait_for("     T 22 ")) << pane.text();
+    std::string shown = pane.text();
+    int pid = read_pid(pid_file);
+    ASSERT_GT(pid, 0);
+    kill(pid, GetParam());
+    EXPECT_EQ(pane.wait_exit(), 128 + GetParam()) << pane.text();
+    EXPECT_EQ(pane.text(), shown);
+    EXPECT_TRUE(pane.cursor_visible());
+    EXPECT_TRUE(pane.mode_restored()) << pane.stty_before() << " / " << pane.stty_after();
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, fatal_signal_e2e,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT), [](const auto& info) {
+                             switch (info.param) {
+                             case SIGTERM:
+                                 return std::string("term");
+                             case SIGHUP:
+                                 return std::string("hup");
+                             case SIGINT:
+                                 return std::string("int");
+                             default:
+                                 return std::string("quit");
+                             }
+                         });
+
+TEST_F(terminal_stress_e2e, sigtstp_gives_the_terminal_back_and_sigcont_takes_it_again) {
+    TMUX_OR_SKIP();
+    // A shell with job control, as the user's is: the viewer runs as its job, the shell
+    // takes the terminal back while the job is stopped and fg continues it.
+    std::string d = dir.path;
+    std::string script = "set -m\n" + orvo("notes.txt") + " &\necho $! > " + d +
+                         "/pid\nfg %1 >/dev/null\nstty -g > " + d + "/stty_stopped\n: > " + d +
+                         "/stopped\nwhile [ ! -e " + d +
+                         "/go ]; do sleep 0.02; done\nfg %1 >/dev/null\n";
+    dir.file("job.sh", script);
+    tmux_pane pane("sh " + d + "/job.sh 2>/dev/null", d);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    pane.keys({"PageDown"});
+    ASSERT_TRUE(pane.wait_for("     T 22 ")) << pane.text();
+    int pid = read_pid(d + "/pid");
+    ASSERT_GT(pid, 0);
+
+    kill(pid, SIGTSTP);
+    ASSERT_TRUE(wait_file(d + "/stopped")) << pane.text();
+    EXPECT_EQ(process_state(pid), 'T');
+    std::ifstream saved(d + "/stty_stopped");
+    std::string stopped_mode((std::istreambuf_iterator<char>(saved)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(stopped_mode, pane.stty_before()); // the shell has the terminal as it was
+    EXPECT_TRUE(pane.cursor_visible());
+    EXPECT_EQ(pane.cursor_y(), 25); // below the page, where the shell goes on
+    EXPECT_EQ(pane.row(1), line_text(22));
+
+    std::ofstream(d + "/go").close(); // fg: the terminal back to the viewer, and SIGCONT
+    pane.keys({"PageDown"});
+    ASSERT_TRUE(pane.wait_for("     T 43 ")) << pane.text();
+    expect_page(pane, 43);
+    EXPECT_FALSE(pane.cursor_visible());
+    quit_cleanly(pane);
+}
+
+// Keys come from the terminal itself, whatever standard input (and output) are.
+struct redirection {
+    const char* name;
+    const char* shell; // appended to the command line
+};
+const redirection redirections[] = {
+    {"stdin_closed", "<&-"},
+    {"stdin_null", "</dev/null"},
+    {"all_closed", "<&- >&- 2>&-"},
+    {"stdin_and_stdout_null", "</dev/null >/dev/null"},
+};
+
+class closed_stdin_e2e : public terminal_stress_e2e,
+                         public ::testing::WithParamInterface<redirection> {};
+
+TEST_P(closed_stdin_e2e, keys_come_from_the_terminal_and_it_is_restored) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt") + " " + GetParam().shell, dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    pane.keys({"PageDown", "Down"});
+    ASSERT_TRUE(pane.wait_for("     T 23 ")) << pane.text();
+    expect_page(pane, 23);
+    quit_cleanly(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(redirections, closed_stdin_e2e, ::testing::ValuesIn(redirections),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(terminal_stress_e2e, a_burst_of_500_keys_split_across_reads_is_taken_key_by_key) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    // Ten keys, fifty times: Down in its CSI and SS3 forms, PgDn, Up, and an unknown
+    // sequence that is swallowed whole.
+    const char* ten = "1b5b42"
+                      "1b4f42"
+                      "1b5b42"
+                      "1b4f42"
+                      "1b5b42"
+                      "1b4f42" // 6 Down
+                      "1b5b367e"
+                      "1b5b367e"    // 2 PgDn
+                      "1b5b41"      // Up
+                      "1b5b36307e"; // unknown
+    std::string all;
+    for (int i = 0; i < 50; ++i) all += ten;
+    // Pieces of 7 bytes: most sequences are cut, some just after their ESC.
+    std::vector<std::string> commands;
+    for (size_t at = 0; at < all.size(); at += 14) {
+        std::string piece;
+        for (size_t i = at; i < std::min(all.size(), at + 14); i += 2)
+            piece += " " + all.substr(i, 2);
+        commands.push_back("send-keys -t main -H" + piece);
+    }
+    pane.burst(commands, 1);
+    int top = 1 + 50 * (6 + 2 * 21 - 1);
+    ASSERT_TRUE(pane.wait_for("     T " + std::to_string(top) + " ", 15000)) << pane.text();
+    sleep_ms(100);
+    expect_page(pane, top);
+    EXPECT_EQ(pane.text().find('~'), std::string::npos);
+    quit_cleanly(pane);
+}
+
+} // namespace
