@@ -5,7 +5,8 @@
 //                     written as the terminal's own colours, ESC [ m
 //   ESC [ K           blank a run of blanks that reaches the end of the row
 //   ESC [ 1 ; 21 r    the viewing area as scroll region, then LF at its bottom row (up)
-//                     or ESC M at its top row (down), then ESC [ r to end the region
+//                     or ESC M at its top row (down); the region stays set for the next
+//                     scroll, and ESC [ r ends it before the terminal is handed back
 //   ESC [ ? 25 l/h    hide or show the cursor
 //
 // Every cell goes out as its glyph, so no byte of a cell can reach the terminal as a
@@ -190,28 +191,61 @@ void write_row(writer& w, const render_screen& next, int y) {
 
 // --- Scrolling ------------------------------------------------------------------------
 
+constexpr int scroll_rows = render_scroll_bottom - render_scroll_top + 1;
+
+// The rows of the viewing area of two screens, each with a hash of its cells, so that
+// rows are compared in full only where their hashes agree.
+struct area_rows {
+    const render_screen& shown;
+    const render_screen& next;
+    uint64_t shown_hash[scroll_rows];
+    uint64_t next_hash[scroll_rows];
+    bool in_place[scroll_rows]; // row i of next is row i of shown
+};
+
+uint64_t row_hash(const con_cell* row) {
+    uint64_t h = 0;
+    for (int i = 0; i < con_cols; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, row + i, sizeof word);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    }
+    return h;
+}
+
+// Whether row i of next (0 for the top of the viewing area) is row j of shown.
+bool same_area_row(const area_rows& a, int i, int j) {
+    return a.next_hash[i] == a.shown_hash[j] && same_row(a.next.cells[render_scroll_top - 1 + i],
+                                                         a.shown.cells[render_scroll_top - 1 + j]);
+}
+
 // How many rows of the viewing area a move by k rows (up when positive) would spare
 // from being rewritten, less those it would spoil.
-int scroll_gain(const render_screen& shown, const render_screen& next, int k) {
+int scroll_gain(const area_rows& a, int k) {
     int gain = 0;
-    for (int y = render_scroll_top; y <= render_scroll_bottom; ++y) {
-        int from = y + k;
-        bool in_place = same_row(next.cells[y - 1], shown.cells[y - 1]);
-        bool moved = from >= render_scroll_top && from <= render_scroll_bottom &&
-                     same_row(next.cells[y - 1], shown.cells[from - 1]);
-        gain += moved && !in_place ? 1 : !moved && in_place ? -1 : 0;
+    for (int i = 0; i < scroll_rows; ++i) {
+        int from = i + k;
+        bool moved = from >= 0 && from < scroll_rows && same_area_row(a, i, from);
+        gain += moved && !a.in_place[i] ? 1 : !moved && a.in_place[i] ? -1 : 0;
     }
     return gain;
 }
 
 // The move of the viewing area that spares the most rows (up when positive), or 0
-// when no move spares at least two.
+// when no move spares at least two. The nearest moves are tried first: a move by k can
+// spare no more than the rows - k rows it keeps, so the search ends once no farther
+// move could do better.
 int find_scroll(const render_screen& shown, const render_screen& next) {
+    area_rows a{shown, next, {}, {}, {}};
+    for (int i = 0; i < scroll_rows; ++i) {
+        a.shown_hash[i] = row_hash(shown.cells[render_scroll_top - 1 + i]);
+        a.next_hash[i] = row_hash(next.cells[render_scroll_top - 1 + i]);
+        a.in_place[i] = same_area_row(a, i, i);
+    }
     int best = 0, best_gain = 1;
-    constexpr int rows = render_scroll_bottom - render_scroll_top + 1;
-    for (int k = 1; k < rows; ++k)
+    for (int k = 1; k < scroll_rows && scroll_rows - k > best_gain; ++k)
         for (int move : {k, -k}) {
-            int gain = scroll_gain(shown, next, move);
+            int gain = scroll_gain(a, move);
             if (gain > best_gain) {
                 best = move;
                 best_gain = gain;
@@ -234,22 +268,37 @@ void shift_rows(render_screen& shown, int k, uint8_t fill) {
     }
 }
 
-// Scrolls the viewing area by k rows (up when positive) as a scroll region.
-void scroll_region(writer& w, const render_screen& next, int k) {
-    // The rows that come in are blanks in the colours in force, where those may colour
-    // them: then take the colours the new rows end in.
+// The colours a scroll by k (up when positive) is made in. The rows that come in are
+// blanks in the colours in force, where those may colour them: then the colours the new
+// rows end in.
+uint8_t scroll_fill(const render_screen& next, const render_mode& mode, int k) {
     int new_row = k > 0 ? render_scroll_bottom : render_scroll_top;
     uint8_t fill = next.cells[new_row - 1][con_cols - 1].attr;
-    if (!erases_in(w.mode, fill)) fill = default_attr;
+    return erases_in(mode, fill) ? fill : default_attr;
+}
+
+// Scrolls the viewing area by k rows (up when positive) as a scroll region.
+void scroll_region(writer& w, const render_screen& next, int k) {
+    uint8_t fill = scroll_fill(next, w.mode, k);
     set_pen(w, fill);
-    w.out += "\x1b[" + std::to_string(render_scroll_top) + ";" +
-             std::to_string(render_scroll_bottom) + "r";
-    w.shown.cur_x = w.shown.cur_y = 1; // setting the region homes the cursor
+    if (!w.shown.region) {
+        w.out += "\x1b[" + std::to_string(render_scroll_top) + ";" +
+                 std::to_string(render_scroll_bottom) + "r";
+        w.shown.cur_x = w.shown.cur_y = 1; // setting the region homes the cursor
+        w.shown.region = true;
+    }
     move_to(w, 1, k > 0 ? render_scroll_bottom : render_scroll_top);
     for (int i = 0; i < std::abs(k); ++i) w.out += k > 0 ? "\n" : "\x1bM";
-    w.out += "\x1b[r";
-    w.shown.cur_x = w.shown.cur_y = 1;
     shift_rows(w.shown, k, fill);
+}
+
+// Ends the scroll region, if one is set, so the whole screen scrolls as the terminal's
+// user and other programs expect.
+void end_region(writer& w) {
+    if (!w.shown.region) return;
+    w.out += "\x1b[r";
+    w.shown.cur_x = w.shown.cur_y = 1; // ending the region homes the cursor
+    w.shown.region = false;
 }
 
 // --- The whole frame ------------------------------------------------------------------
@@ -262,6 +311,7 @@ void clear_all(writer& w) {
     w.shown.cur_x = w.shown.cur_y = 1;
     w.shown.pen = default_attr;
     w.shown.shape = -1;
+    w.shown.region = false;
 }
 
 void place_cursor(writer& w, const render_screen& next) {
@@ -290,8 +340,17 @@ void render(render_screen& shown, const render_screen& next, bool full, int bell
         out += "\x1b[?25l"; // hidden first, so it does not flicker across the drawing
         shown.shape = 0;
     }
-    if (int k = find_scroll(shown, next)) scroll_region(w, next, k);
-    for (int y = 1; y <= con_rows; ++y) write_row(w, next, y);
+    int k = find_scroll(shown, next);
+    // The rows below the viewing area stay where they are in a scroll. When the colours in
+    // force are not the scroll's, those rows go first: they may need the colours in force,
+    // and the scroll's colours then serve the rows that come in.
+    bool below_first = k != 0 && shown.pen != scroll_fill(next, mode, k);
+    if (below_first)
+        for (int y = render_scroll_bottom + 1; y <= con_rows; ++y) write_row(w, next, y);
+    if (k != 0) scroll_region(w, next, k);
+    if (!mode.keep_region) end_region(w);
+    for (int y = 1; y <= (below_first ? render_scroll_bottom : con_rows); ++y)
+        write_row(w, next, y);
     place_cursor(w, next);
     out.append(static_cast<size_t>(std::clamp(bells, 0, max_bells)), '\a');
 }

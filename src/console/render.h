@@ -13,6 +13,7 @@ struct render_screen {
     int cur_x = 1, cur_y = 1; // cursor, 1-based screen cells
     int shape = -1;           // cursor 0 hidden, 2 shown, -1 unknown
     int pen = -1;             // attribute in force, -1 unknown
+    bool region = false;      // the viewing area is the terminal's scroll region
 };
 
 // How to write for this terminal.
@@ -21,6 +22,7 @@ struct render_mode {
     bool colors8 = false;    // only 8 colours: a bright foreground is bold
     bool bce = true;         // erasing fills with the background colour in force
     bool exact_width = true; // the terminal is 80 columns wide, so rows end at the grid's
+    bool keep_region = true; // a scroll region may stay set after the frame, for the next
 };
 
 // The screen the grid shows now: its cells, cursor and cursor shape.
@@ -28,7 +30,8 @@ render_screen render_grid();
 
 // Appends to out the bytes that turn the terminal from shown into next, and makes shown
 // what the terminal then shows. With full, what the terminal shows is unknown: it is
-// cleared and everything is written. Each bell is a BEL at the end.
+// cleared and everything is written. Each bell is a BEL at the end. Unless mode says
+// keep_region, no scroll region is left set afterwards.
 void render(render_screen& shown, const render_screen& next, bool full, int bells,
             const render_mode& mode, std::string& out);
 

@@ -115,6 +115,7 @@ std::string frame_bytes() {
     if (term.too_small) {
         if (!term.small_shown) out = std::string("\x1b[r\x1b[m\x1b[H\x1b[2J") + term_too_small_text;
         term.small_shown = true;
+        term.shown.region = false;
         out.append(static_cast<size_t>(bells > 0), '\a');
         return out;
     }
@@ -131,6 +132,22 @@ void term_flush() {
     }
     send(frame_bytes());
     term.last_flush = now();
+}
+
+// The last flush before the terminal is handed back: the frame, with no scroll region
+// left set behind it.
+void flush_to_hand_back() {
+    term.mode.keep_region = false;
+    term_flush();
+    term.mode.keep_region = true;
+}
+
+// Ends a scroll region the renderer left set; the cursor goes home with it.
+void end_region() {
+    if (!term.shown.region) return;
+    send("\x1b[r");
+    term.shown.region = false;
+    term.shown.cur_x = term.shown.cur_y = 1;
 }
 
 // --- Modes ------------------------------------------------------------------------------
@@ -211,6 +228,7 @@ void remove_handlers() {
 // Stops the program as SIGTSTP asked, with the terminal restored; takes it back after.
 void stop_now() {
     stop_asked = 0;
+    end_region();
     send("\x1b[" + std::to_string(con_rows) + "H");
     leave_raw();
     set_handler(SIGTSTP, SIG_DFL);
@@ -327,7 +345,7 @@ void term_fill(bool wait) {
 // The terminal goes to the child in normal mode. Ctrl-C and Ctrl-\ are the child's;
 // Ctrl-Z stops the child and the viewer together.
 void term_suspend() {
-    term_flush();
+    flush_to_hand_back();
     leave_raw();
     set_handler(SIGINT, SIG_IGN);
     set_handler(SIGQUIT, SIG_IGN);
@@ -353,6 +371,7 @@ const con_backend terminal_backend = {term_flush, term_fill, term_suspend, term_
 // exception).
 void restore_mode_only() {
     if (term.fd >= 0 && term.raw) {
+        end_region();
         send("\x1b[m\x1b[?25h\x1b>");
         tcsetattr(term.fd, TCSADRAIN, &term.normal);
         term.raw = false;
@@ -404,7 +423,7 @@ bool term_open() {
 
 void term_close() {
     if (term.fd < 0) return;
-    term_flush();
+    flush_to_hand_back();
     if (con.cursor_shape == 0 && term.raw && !term.too_small) // the shell goes on from there
         send("\x1b[" + std::to_string(con.cur_y) + ";" + std::to_string(con.cur_x) + "H");
     leave_raw();

@@ -355,18 +355,42 @@ TEST(render, a_viewing_area_moved_by_one_row_is_scrolled) {
     session s;
     s.show(page(1), true);
     std::string up = s.show(page(2));
-    EXPECT_NE(up.find("\x1b[1;21r"), std::string::npos);
-    EXPECT_NE(up.find("\x1b[21H\n\x1b[r"), std::string::npos);
+    EXPECT_NE(up.find("\x1b[1;21r\x1b[21H\n"), std::string::npos);
     EXPECT_EQ(up.find("line 3"), std::string::npos); // moved, not rewritten
     EXPECT_LT(up.size(), 60u);
     expect_shows(s.term, page(2));
+    // The region stays set: the next scrolls only move the cursor and scroll.
     std::string down = s.show(page(1));
-    EXPECT_NE(down.find("\x1b[1;21r\x1bM\x1b[r"), std::string::npos);
-    EXPECT_LT(down.size(), 60u);
+    EXPECT_EQ(down.find('r'), std::string::npos);
+    EXPECT_NE(down.find("\x1bM"), std::string::npos) << down;
+    EXPECT_LT(down.size(), 40u);
     expect_shows(s.term, page(1));
     std::string three = s.show(page(4));
-    EXPECT_NE(three.find("\n\n\n\x1b[r"), std::string::npos);
+    EXPECT_NE(three.find("\n\n\n"), std::string::npos);
     expect_shows(s.term, page(4));
+    EXPECT_EQ(s.term.bottom, 21);
+}
+
+TEST(render, no_scroll_region_is_left_set_for_a_hand_back) {
+    session s;
+    s.show(page(1), true);
+    s.mode.keep_region = false;
+    std::string up = s.show(page(2));
+    EXPECT_NE(up.find("\n\x1b[r"), std::string::npos);
+    expect_shows(s.term, page(2));
+    EXPECT_EQ(s.term.bottom, con_rows);
+    // A region left by an earlier frame ends even when nothing scrolls now.
+    s.mode.keep_region = true;
+    s.show(page(3));
+    EXPECT_EQ(s.term.bottom, 21);
+    s.mode.keep_region = false;
+    render_screen f = page(3);
+    f.shape = 2;
+    f.cur_x = 5;
+    f.cur_y = 23;
+    EXPECT_EQ(s.show(f), "\x1b[r\x1b[23;5H\x1b[?25h");
+    EXPECT_EQ(s.term.bottom, con_rows);
+    expect_shows(s.term, f);
 }
 
 TEST(render, a_scroll_on_a_terminal_without_colour_erase_still_shows_the_frame) {
@@ -458,8 +482,10 @@ TEST(render, any_sequence_of_frames_is_shown_exactly) {
             f.shape = rng() % 3 ? 0 : 2;
             f.cur_x = static_cast<int>(rng() % con_cols) + 1;
             f.cur_y = static_cast<int>(rng() % con_rows) + 1;
+            s.mode.keep_region = step % 7 != 0;
             s.show(f, step % 97 == 0);
             expect_shows(s.term, f, mode.utf8, mode.colors8);
+            if (!s.mode.keep_region) EXPECT_EQ(s.term.bottom, con_rows);
             if (HasFailure()) {
                 ADD_FAILURE() << "step " << step << " colors8 " << mode.colors8 << " bce "
                               << mode.bce;

@@ -86,6 +86,40 @@ TEST_F(viewer_e2e, pages_shifts_wraps_shows_the_ruler_and_quits_to_a_cleared_scr
     EXPECT_TRUE(pane.mode_restored()) << pane.stty_before() << " / " << pane.stty_after();
 }
 
+// The viewing area stays the terminal's scroll region between Down presses; it is the
+// whole screen again before the terminal is handed to a shell and at the end.
+TEST_F(viewer_e2e, the_scroll_region_is_the_whole_screen_again_for_a_shell_and_at_exit) {
+    TMUX_OR_SKIP();
+    tmux_pane pane("env -u COMSPEC SHELL=/bin/sh PS1='$ ' " + orvo("notes.txt"), dir.path);
+    auto region = [&] {
+        return pane.tmux("display -p -t main '#{scroll_region_upper} #{scroll_region_lower}'");
+    };
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    pane.keys({"Down"});
+    ASSERT_TRUE(pane.wait_for("     T 2 ")) << pane.text();
+    pane.keys({"Down"});
+    ASSERT_TRUE(pane.wait_for("     T 3 ")) << pane.text();
+    EXPECT_EQ(pane.row(1), "line 3: the quick brown fox");
+    EXPECT_EQ(pane.row(21), "line 23: the quick brown fox");
+    EXPECT_EQ(region(), "0 20\n");
+    pane.keys({"M-d"});
+    ASSERT_TRUE(pane.wait_for("Type \"Exit\" to return to \"ORVO\"")) << pane.text();
+    EXPECT_EQ(region(), "0 24\n");
+    pane.type("exit\n");
+    ASSERT_TRUE(pane.wait_gone("Type \"Exit\"")) << pane.text();
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    std::string top = pane.row(1);
+    pane.keys({"Down"}); // scrolls within the viewing area again
+    ASSERT_TRUE(pane.wait_gone(top)) << pane.text();
+    int first = std::stoi(pane.row(1).substr(5));
+    EXPECT_EQ(pane.row(21), "line " + std::to_string(first + 20) + ": the quick brown fox");
+    EXPECT_EQ(region(), "0 20\n");
+    pane.keys({"F10"});
+    ASSERT_EQ(pane.wait_exit(), 0) << pane.text();
+    EXPECT_EQ(region(), "0 24\n");
+    EXPECT_EQ(pane.row(21), "line " + std::to_string(first + 20) + ": the quick brown fox");
+}
+
 TEST_F(viewer_e2e, f10_leaves_the_page_on_the_screen) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path);
