@@ -44,6 +44,7 @@ struct terminal_state {
     bool raw = false;         // raw mode is on
     bool lost = false;        // writing failed: the terminal has gone
     render_screen shown;      // what the terminal shows
+    render_screen sent;       // the grid as the last render took it
     render_mode mode;         // UTF-8 or not, colours, erasing
     key_dialect dialect;      // how the terminal sends keys
     bool full_redraw = true;  // what the terminal shows is unknown: clear and draw it all
@@ -119,9 +120,21 @@ std::string frame_bytes() {
         out.append(static_cast<size_t>(bells > 0), '\a');
         return out;
     }
-    render(term.shown, render_grid(), term.full_redraw, bells, term.mode, out);
+    term.sent = render_grid();
+    render(term.shown, term.sent, term.full_redraw, bells, term.mode, out);
     term.full_redraw = false;
     return out;
+}
+
+// Whether a flush would write nothing: the grid and its cursor are as the last render
+// took them, no bell is owed, and no scroll region is to be ended. Waiting for a key
+// flushes again right after key_read's own flush; this keeps that second one cheap.
+bool nothing_to_send() {
+    const render_screen& sent = term.sent;
+    return !term.full_redraw && con.bells == 0 && (term.mode.keep_region || !term.shown.region) &&
+           con.cur_x == sent.cur_x && con.cur_y == sent.cur_y &&
+           (con.cursor_shape == 0) == (sent.shape == 0) &&
+           std::memcmp(con.cells, sent.cells, sizeof con.cells) == 0;
 }
 
 void term_flush() {
@@ -130,7 +143,7 @@ void term_flush() {
         resized = 0;
         read_size();
     }
-    send(frame_bytes());
+    if (!nothing_to_send()) send(frame_bytes());
     term.last_flush = now();
 }
 
