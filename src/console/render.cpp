@@ -174,6 +174,7 @@ void write_cells(writer& w, const render_screen& next, int y, int from, int to) 
 void write_row(writer& w, const render_screen& next, int y) {
     const con_cell* want = next.cells[y - 1];
     const con_cell* have = w.shown.cells[y - 1];
+    if (same_row(want, have)) return;
     int first = 1, last = con_cols;
     while (first <= con_cols && same_look(want[first - 1], have[first - 1])) ++first;
     if (first > con_cols) return;
