@@ -2,6 +2,7 @@
 // callers are window-relative; the grid keeps the cursor in screen cells.
 #include "console/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,11 @@ void put_byte(uint8_t b) {
     }
 }
 
+// Whether put_byte would take b as a glyph.
+bool is_glyph(uint8_t b) {
+    return b != 0x07 && b != 0x08 && b != 0x0A && b != 0x0D;
+}
+
 bool on_screen(int left, int top, int right, int bottom) {
     return left >= 1 && top >= 1 && right <= con_cols && bottom <= con_rows && left <= right &&
            top <= bottom;
@@ -127,7 +133,19 @@ void con_clear_eol() {
 }
 
 void con_write_n(const char* text, size_t n) {
-    for (size_t i = 0; i < n; ++i) put_byte(static_cast<uint8_t>(text[i]));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    const uint8_t attr = current_attr();
+    for (size_t i = 0; i < n;) {
+        // Glyphs that leave the cursor inside the row go straight into it; a control byte
+        // and the glyph at the window's right edge take the full rules.
+        con_cell* cell = &con.cells[con.cur_y - 1][con.cur_x - 1];
+        size_t room =
+            con.cur_x < con.win_right ? static_cast<size_t>(con.win_right - con.cur_x) : 0;
+        const size_t start = i, end = i + std::min(room, n - i);
+        for (; i < end && is_glyph(bytes[i]); ++i) cell[i - start] = {bytes[i], attr};
+        con.cur_x = static_cast<int16_t>(con.cur_x + (i - start));
+        if (i < n) put_byte(bytes[i++]);
+    }
 }
 
 void con_write(const char* text) {

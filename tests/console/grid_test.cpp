@@ -1,3 +1,6 @@
+#include <cstring>
+#include <string>
+
 #include "support/harness.h"
 
 namespace {
@@ -29,6 +32,33 @@ TEST_F(grid_test, control_bytes_move_the_cursor_and_bell_writes_nothing) {
     EXPECT_EQ(con_where_x(), 2);
     EXPECT_EQ(con_where_y(), 4);
     EXPECT_EQ(con.bells_total, 1);
+}
+
+// A text written at once lands exactly as the same bytes written one at a time: runs of
+// glyphs, control bytes, the wrap at the window's right edge and the scroll below it.
+TEST_F(grid_test, a_text_at_once_equals_its_bytes_one_by_one) {
+    std::string text;
+    for (int i = 0; i < 700; ++i)
+        text += i % 7 == 6 ? "\a\b\n\r\0\t"[i % 6] : static_cast<char>('a' + i % 26);
+    text += std::string(45, 'z'); // a run longer than the window is wide
+    auto written = [&](bool at_once) {
+        con_reset();
+        con_window(10, 3, 50, 9);
+        con_fg(14);
+        con_bg(1);
+        con_goto(38, 6);
+        if (at_once)
+            con_write_n(text.data(), text.size());
+        else
+            for (char c : text) con_write_n(&c, 1);
+        return con;
+    };
+    con_screen once = written(true), bytewise = written(false);
+    EXPECT_EQ(std::memcmp(once.cells, bytewise.cells, sizeof once.cells), 0);
+    EXPECT_EQ(once.cur_x, bytewise.cur_x);
+    EXPECT_EQ(once.cur_y, bytewise.cur_y);
+    EXPECT_EQ(once.bells, bytewise.bells);
+    EXPECT_GT(once.bells, 0);
 }
 
 TEST_F(grid_test, window_relative_positions_and_ignored_gotos) {
