@@ -258,6 +258,7 @@ void before_key() {
 
 void before_command() {
     ++commands_run;
+    if (tracing) std::fprintf(stderr, "(the command loop reads the next key)\n");
     if (vs.line_index.size() != line_index_entries) fail("line index of the wrong size");
     if (pages_drawn != pages_at_last_command &&
         vs.top_line != static_cast<uint16_t>(vs.bottom_line - 20))

@@ -49,11 +49,12 @@ uint16_t line_down(int16_t h) {
 }
 
 // One Down past the end: the viewing area moves up a row without reading the file,
-// until the last line stands on row 1, where the banner shows. Returns the bottom row's
-// number.
+// until the last line stands on row 1, where the banner shows. A page that lies wholly
+// past the end (the page after a marked run that reached the last line) shows the banner
+// at once, so that the bottom row's number never runs away. Returns that number.
 uint16_t scroll_past_end(int16_t h, uint16_t bottom) {
     vs.end_scroll = bottom;
-    if (vs.last_line != 0 && vs.end_scroll == static_cast<uint16_t>(vs.last_line + 20)) {
+    if (vs.last_line != 0 && vs.end_scroll >= static_cast<uint16_t>(vs.last_line + 20)) {
         show_end_banner();
         return bottom;
     }

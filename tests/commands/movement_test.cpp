@@ -132,4 +132,26 @@ TEST_F(movement_test, down_with_a_bottom_line_of_20_or_less_draws_the_first_page
     }
 }
 
+// The page after a marked run that reached the last line lies wholly past the end. Down
+// shows the banner there at once instead of scrolling on, so the bottom line stays that
+// page's, and a redraw shows the same page; at the line limit too.
+class past_a_run_test : public sandbox_test {};
+
+TEST_F(past_a_run_test, down_on_the_page_after_a_run_to_the_end_shows_the_banner) {
+    for (int lines : {30, 70000}) {
+        int last = lines < 65000 ? lines : 65000;
+        std::string path = dir.file("view.txt", numbered_lines(lines));
+        keys to_end = keys{}.press(key_M).press(key_ctrl_end).to_file("o.txt");
+        reset_all();
+        run_orvo({path}, keys{to_end}.times(3, key_down).list);
+        EXPECT_EQ(vs.bottom_line, last + 21) << lines;
+        EXPECT_EQ(screen_text(20, 2, 39), banner) << lines;
+        reset_all();
+        run_orvo({path}, keys{to_end}.times(3, key_down).press(key_grey_plus).list);
+        EXPECT_EQ(vs.top_line, last + 1) << lines;
+        EXPECT_EQ(vs.bottom_line, last + 21) << lines;
+        EXPECT_EQ(shown_line(1), 0) << lines;
+    }
+}
+
 } // namespace
