@@ -65,11 +65,13 @@ void delete_here(field_edit& f) {
     remove_at(f, f.at, f.x);
 }
 
-// Opens room for one character at the editing index, holding a blank.
+// Opens room for one character at the editing index, holding a blank. Only the bytes up
+// to index n move, so the text never reaches past n + 1 characters, even when a key
+// without a character has put a zero inside it and the length counts only up to there.
 void open_room(field_edit& f) {
     if (text_length(f.buffer) >= f.n + 1 || f.at >= f.n) return con_beep();
     char* rest = f.buffer + f.at;
-    std::memmove(rest + 1, rest, std::strlen(rest) + 1);
+    std::memmove(rest + 1, rest, static_cast<size_t>(f.n - f.at));
     *rest = ' ';
     con_goto(f.column, f.row);
     con_write(f.buffer);

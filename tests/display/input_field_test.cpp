@@ -170,4 +170,17 @@ TEST_F(input_field_test, key_without_a_character_stores_a_zero) {
     EXPECT_EQ(cursor_index(), 1);
 }
 
+// A zero typed inside the text makes its length count only up to there; Ins then still
+// moves nothing past the field's n + 1 characters.
+TEST_F(input_field_test, ins_after_a_zero_inside_the_text_stays_in_the_field) {
+    std::vector<uint16_t> keys =
+        typed("abcd") + std::vector<uint16_t>{key_home, key_right, key_alt_d};
+    for (int i = 0; i < 40; ++i) keys.push_back(key_ins);
+    keys.push_back(key_enter);
+    edit(10, keys);
+    EXPECT_STREQ(buf, "a");
+    EXPECT_EQ(std::string(buf + 2, 9), std::string(9, ' ')); // the blanks opened, to index 10
+    for (size_t i = 11; i < sizeof buf; ++i) EXPECT_EQ(buf[i], 0) << i;
+}
+
 } // namespace
