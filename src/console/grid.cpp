@@ -138,12 +138,14 @@ void con_write_n(const char* text, size_t n) {
     for (size_t i = 0; i < n;) {
         // Glyphs that leave the cursor inside the row go straight into it; a control byte
         // and the glyph at the window's right edge take the full rules.
-        con_cell* cell = &con.cells[con.cur_y - 1][con.cur_x - 1];
         size_t room =
             con.cur_x < con.win_right ? static_cast<size_t>(con.win_right - con.cur_x) : 0;
-        const size_t start = i, end = i + std::min(room, n - i);
-        for (; i < end && is_glyph(bytes[i]); ++i) cell[i - start] = {bytes[i], attr};
-        con.cur_x = static_cast<int16_t>(con.cur_x + (i - start));
+        size_t run = 0, most = std::min(room, n - i);
+        while (run < most && is_glyph(bytes[i + run])) ++run;
+        con_cell* cell = &con.cells[con.cur_y - 1][con.cur_x - 1];
+        for (size_t k = 0; k < run; ++k) cell[k] = {bytes[i + k], attr};
+        con.cur_x = static_cast<int16_t>(con.cur_x + run);
+        i += run;
         if (i < n) put_byte(bytes[i++]);
     }
 }
