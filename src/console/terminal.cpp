@@ -8,20 +8,20 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -188,13 +188,28 @@ void leave_raw() {
     term.shown.pen = -1;
 }
 
+// Whether text holds word, letter case aside.
+bool holds_case_blind(std::string_view text, std::string_view word) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+// Whether the user's locale writes UTF-8: the first of LC_ALL, LC_CTYPE and LANG that is
+// set and not empty names the locale, and its name says "UTF-8" or "utf8". Read from the
+// names rather than by loading the locale, which would cost its tables in memory.
+bool locale_is_utf8() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* name = std::getenv(variable);
+        if (name && *name) return holds_case_blind(name, "utf-8") || holds_case_blind(name, "utf8");
+    }
+    return false;
+}
+
 // Decides from the locale whether glyphs go out in UTF-8, and from TERM how colours
-// and erasing work. The program's own locale is left as it was.
+// and erasing work.
 void choose_mode() {
-    std::string before = std::setlocale(LC_CTYPE, nullptr);
-    std::setlocale(LC_CTYPE, "");
-    term.mode.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    std::setlocale(LC_CTYPE, before.c_str());
+    term.mode.utf8 = locale_is_utf8();
     const char* name = std::getenv("TERM");
     std::string type = name ? name : "";
     term.mode.colors8 = type == "linux";

@@ -203,6 +203,29 @@ TEST_F(viewer_e2e, outside_a_utf8_locale_the_glyphs_are_ascii_stand_ins) {
     EXPECT_EQ(pane.wait_exit(), 0);
 }
 
+// The first of LC_ALL, LC_CTYPE and LANG that is set and not empty names the locale.
+TEST_F(viewer_e2e, the_locale_is_named_by_the_first_variable_set) {
+    TMUX_OR_SKIP();
+    struct locale_case {
+        const char* env;
+        bool utf8;
+    };
+    const locale_case cases[] = {
+        {"env LC_ALL= LC_CTYPE= LANG=en_US.utf8", true},
+        {"env -u LC_ALL LC_CTYPE=POSIX LANG=C.UTF-8", false},
+        {"env LC_ALL= LC_CTYPE=de_DE.Utf-8 LANG=C", true},
+        {"env -u LC_ALL -u LC_CTYPE -u LANG", false},
+    };
+    for (const locale_case& c : cases) {
+        tmux_pane pane(std::string(c.env) + " " + orvo("notes.txt"), dir.path);
+        ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << c.env << "\n" << pane.text();
+        EXPECT_EQ(pane.row(24).rfind(c.utf8 ? "\u2550" : "=", 0), 0u)
+            << c.env << ": " << pane.row(24);
+        pane.keys({"q"});
+        EXPECT_EQ(pane.wait_exit(), 0);
+    }
+}
+
 TEST_F(viewer_e2e, the_linux_console_gets_eight_colours_with_bright_as_bold) {
     TMUX_OR_SKIP();
     tmux_pane pane("TERM=linux " + orvo("notes.txt"), dir.path);
