@@ -7,6 +7,10 @@
 
 // Reads one display line from the viewed file into line_buf. Returns 0.
 int next_line(int16_t width);
+// Reads one display line as next_line does, for a reader that only counts and records
+// lines: the stream, the end-of-file flag and read_met_end come out the same, but a
+// text line is not stored (line_buf is left empty; a binary line is stored all the same).
+void pass_line(int16_t width);
 // Draws 21 display lines after `start`, recording their line-index entries, then the
 // status area and the ruler. Returns the number of the line on row 21.
 uint16_t draw_page(int16_t rows, int16_t h, uint16_t start, uint16_t ruler_row);
@@ -53,7 +57,8 @@ bool read_met_end();
 // it. The message shown at the end: "(**LIMIT**)" then, else "(**EOF**)".
 bool at_line_limit();
 const char* end_message();
-// Going on reading: reads the next display line with read_width. A read that meets the
+// Going on reading: passes over the next display line with read_width (pass_line, so
+// line_buf is not to be looked at afterwards). A read that meets the
 // end of the file at once yields no line and returns false; any other read counts one
 // line (count + 1), records its entry and returns true. After a true answer the caller
 // ends its loop when the stream's end-of-file flag is set.

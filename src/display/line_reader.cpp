@@ -18,8 +18,10 @@ int16_t usable_width(int16_t width) {
 
 // Text rule: one read of at most width - 1 bytes that stops after the first LF. The line
 // end stays in the line; a line cut by the width continues as the next display line.
-void read_text_line(int16_t width) {
-    bytes_read = dos_gets(vs.line_buf.data(), width, vs.view_fp);
+// Without store the bytes are only counted.
+void read_text_line(int16_t width, bool store) {
+    bytes_read =
+        store ? dos_gets(vs.line_buf.data(), width, vs.view_fp) : dos_skip_line(width, vs.view_fp);
 }
 
 // After a CR: an LF is dropped with it, anything else begins the next line.
@@ -59,18 +61,27 @@ void stop_at_line_limit() {
     dos_mark_end(vs.view_fp);
 }
 
-} // namespace
-
-int next_line(int16_t width) {
+// Reads one display line; a text line is stored in line_buf only with store.
+void read_line(int16_t width, bool store) {
     vs.line_buf[0] = 0;
     width = usable_width(width);
     bool ended = dos_eof(vs.view_fp);
     if (vs.file_kind == 1)
         read_byte_line(width);
     else
-        read_text_line(width);
+        read_text_line(width, store);
     if (!ended && dos_eof(vs.view_fp)) vs.limit_met = 0; // the file's own end
+}
+
+} // namespace
+
+int next_line(int16_t width) {
+    read_line(width, true);
     return 0;
+}
+
+void pass_line(int16_t width) {
+    read_line(width, false);
 }
 
 void record_line(uint16_t n) {
@@ -97,7 +108,7 @@ const char* end_message() {
 }
 
 bool read_on(uint16_t& count) {
-    next_line(vs.read_width);
+    pass_line(vs.read_width);
     if (read_met_end()) return false;
     ++count;
     record_line(count);

@@ -28,6 +28,8 @@ int64_t dos_tell(dos_stream* s);
 // by a zero. Returns the number of bytes stored; 0 means the end of the file was met at
 // once. A read error counts as the end of the file.
 int dos_gets(char* buf, int n, dos_stream* s);
+// Takes the bytes dos_gets(buf, n, s) would store, without storing them; returns their count.
+int dos_skip_line(int n, dos_stream* s);
 // The next byte, or -1 at the end of the file (which then sets the flag).
 int dos_getc(dos_stream* s);
 // The next byte without taking it, or -1 at the end of the file; the flag stays as it was.

@@ -108,23 +108,38 @@ int64_t dos_tell(dos_stream* s) {
     return s->block_start + static_cast<int64_t>(s->at);
 }
 
-int dos_gets(char* buf, int n, dos_stream* s) {
-    if (n <= 0) return 0;
-    int stored = 0;
+namespace {
+
+// Takes at most n - 1 bytes (n at least 1), stopping after an LF, which is taken; copies
+// them to buf unless buf is null. Returns the number of bytes taken.
+int take_line(char* buf, int n, dos_stream* s) {
+    int taken = 0;
     // Stops after n - 1 bytes without looking further, so a line that fills the buffer
     // exactly at the end of the file leaves the end-of-file flag clear.
-    while (stored < n - 1 && fill(s)) {
+    while (taken < n - 1 && fill(s)) {
         const char* from = s->block.data() + s->at;
-        size_t room = std::min(s->block_len - s->at, size_t(n - 1 - stored));
+        size_t room = std::min(s->block_len - s->at, size_t(n - 1 - taken));
         const void* lf = std::memchr(from, '\n', room);
         size_t take = lf ? static_cast<const char*>(lf) - from + 1 : room;
-        std::memcpy(buf + stored, from, take);
+        if (buf) std::memcpy(buf + taken, from, take);
         s->at += take;
-        stored += static_cast<int>(take);
+        taken += static_cast<int>(take);
         if (lf) break;
     }
+    return taken;
+}
+
+} // namespace
+
+int dos_gets(char* buf, int n, dos_stream* s) {
+    if (n <= 0) return 0;
+    int stored = take_line(buf, n, s);
     buf[stored] = 0;
     return stored;
+}
+
+int dos_skip_line(int n, dos_stream* s) {
+    return n <= 0 ? 0 : take_line(nullptr, n, s);
 }
 
 int dos_getc(dos_stream* s) {

@@ -165,8 +165,73 @@ TEST_F(line_reader, read_on_uses_the_read_width) {
     vs.read_width = 82;
     uint16_t count = 0;
     ASSERT_TRUE(read_on(count));
-    EXPECT_EQ(std::string(vs.line_buf.data()).size(), 81u);
     EXPECT_EQ(vs.line_index[1], 81);
+}
+
+// What one reader sees after each read: the stream's position and flag, whether the read
+// met the end at once, and the end message in force.
+struct read_step {
+    int64_t pos;
+    bool eof, met_end, limit;
+    bool operator==(const read_step&) const = default;
+};
+
+read_step step_now() {
+    return {dos_tell(vs.view_fp), dos_eof(vs.view_fp), read_met_end(), at_line_limit()};
+}
+
+// Reads the whole file with next_line or pass_line, recording each line as read_on does.
+std::vector<read_step> read_all(const std::string& path, int16_t kind, int16_t width, bool pass) {
+    std::vector<read_step> steps;
+    if (!open_view(path, kind)) return steps;
+    for (uint16_t n = 1; steps.size() < 150000; ++n) {
+        if (pass)
+            pass_line(width);
+        else
+            next_line(width);
+        steps.push_back(step_now());
+        if (read_met_end()) break;
+        record_line(n);
+        steps.push_back(step_now());
+    }
+    reset_all();
+    return steps;
+}
+
+// Passing over lines without storing them meets the same line ends, end-of-file flags and
+// line limit as reading them, on inputs that sit on every boundary of the rules and of
+// the stream's blocks (the first read after a seek takes 8 KiB, then 64 KiB at a time).
+TEST_F(line_reader, passing_over_lines_takes_the_same_lines_as_reading_them) {
+    std::string blocks;
+    for (int i = 0; blocks.size() < 200000; ++i)
+        blocks += rep(i * 37 % 300, 'a' + i % 26) + (i % 3 ? "\r\n" : "\n");
+    const std::pair<const char*, std::string> inputs[] = {
+        {"empty", ""},
+        {"CR LF and no final line end", "abc\r\ndef\r\n\r\nlast"},
+        {"lines of 78, 79, 80 and 81 bytes with LF",
+         rep(78, 'a') + "\n" + rep(79, 'b') + "\n" + rep(80, 'c') + "\n" + rep(81, 'd') + "\n"},
+        {"lines of 248, 249, 250 with CR LF",
+         rep(248, 'a') + "\r\n" + rep(249, 'b') + "\r\n" + rep(250, 'c') + "\r\n"},
+        {"a line that fills the width at the end of the file", rep(249, 'e')},
+        {"lone LFs", "\n\n\nx\n\n"},
+        {"NULs", std::string("\0ab\0\ncd\0", 10) + std::string("\0", 1)},
+        {"LF at the end of the first read", rep(8191, 'f') + "\n" + rep(10, 'g') + "\n"},
+        {"a line across the first read", rep(8000, 'h') + "\n" + rep(300, 'i') + "\n"},
+        {"lines across many blocks", blocks},
+        {"past the line limit", std::string(65010, '\n')},
+        {"at the line limit", std::string(65000, '\n')},
+    };
+    for (const auto& [name, content] : inputs) {
+        std::string path = dir.file("f", content);
+        for (int16_t kind : {0, 1})
+            for (int16_t width : {2, 80, 82, 250}) {
+                SCOPED_TRACE(std::string(name) + ", kind " + std::to_string(kind) + ", width " +
+                             std::to_string(width));
+                std::vector<read_step> read = read_all(path, kind, width, false);
+                ASSERT_FALSE(read.empty());
+                EXPECT_TRUE(read_all(path, kind, width, true) == read);
+            }
+    }
 }
 
 } // namespace
