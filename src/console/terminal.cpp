@@ -358,14 +358,20 @@ void look_now_and_then() {
     if (!term.input.empty()) decode_input(ms_between(term.input_at, t) >= esc_wait_ms);
 }
 
-void term_fill(bool wait) {
-    if (!wait && ++term.polls < polls_per_clock) return;
+// The signals, then the wait for a key or the look during a long read. Kept out of
+// term_fill, so that the calls in between cost no more than a count.
+[[gnu::noinline]] void fill_now(bool wait) {
     term.polls = 0;
     handle_signals();
     if (wait)
         wait_for_key();
     else
         look_now_and_then();
+}
+
+void term_fill(bool wait) {
+    if (!wait && ++term.polls < polls_per_clock) return;
+    fill_now(wait);
 }
 
 // --- Child programs ---------------------------------------------------------------------

@@ -30,8 +30,9 @@ void skip_lf_after_cr() {
 }
 
 // Byte rule: bytes up to a CR, a 0x8D, width bytes or the end of the file. BEL, LF and
-// NUL become blanks, so an LF never ends a line and nothing cuts the string short.
-void read_byte_line(int16_t width) {
+// NUL become blanks, so an LF never ends a line and nothing cuts the string short. Kept
+// out of the callers, whose text rule is the one that must be quick.
+[[gnu::noinline]] void read_byte_line(int16_t width) {
     char* buf = vs.line_buf.data();
     int16_t count = 0;
     while (!dos_eof(vs.view_fp)) {

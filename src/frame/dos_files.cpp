@@ -139,6 +139,18 @@ int dos_gets(char* buf, int n, dos_stream* s) {
 }
 
 int dos_skip_line(int n, dos_stream* s) {
+    // Most lines end inside the block: one look, without the loop over refills.
+    if (n > 1 && !s->eof && s->at < s->block_len) {
+        const char* from = s->block.data() + s->at;
+        const size_t most = static_cast<size_t>(n - 1);
+        const size_t room = std::min(s->block_len - s->at, most);
+        const void* lf = std::memchr(from, '\n', room);
+        if (lf || room == most) {
+            size_t take = lf ? static_cast<const char*>(lf) - from + 1 : room;
+            s->at += take;
+            return static_cast<int>(take);
+        }
+    }
     return n <= 0 ? 0 : take_line(nullptr, n, s);
 }
 
