@@ -3,6 +3,7 @@
 // goes out as CR LF. Bytes are gathered in a buffer and written in large pieces; the
 // first failed write is remembered, and closing the stream reports it.
 #include "frame/dos.h"
+#include "frame/dos_spawn.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,19 +57,6 @@ void flush_pending(dos_out* out) {
     out->pending.clear();
 }
 
-// Spawn attributes giving the spooler default signal handling and an empty mask, so the
-// SIGPIPE the viewer ignores is not ignored in it.
-void set_spooler_signals(posix_spawnattr_t* attr) {
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGHUP, SIGTERM})
-        sigaddset(&defaults, sig);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(attr, &defaults);
-    posix_spawnattr_setsigmask(attr, &none);
-    posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-}
-
 // Starts the spooler at `program` reading from fd `input`; its own messages ("request
 // id is ...") go to /dev/null, since the viewer owns the terminal. Its pid, or -1.
 pid_t start_spooler(const std::string& program, int input) {
@@ -79,7 +67,7 @@ pid_t start_spooler(const std::string& program, int input) {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    set_spooler_signals(&attr);
+    set_child_signals(&attr);
     std::string name = program.substr(program.rfind('/') + 1);
     char* argv[] = {name.data(), nullptr};
     pid_t pid = -1;

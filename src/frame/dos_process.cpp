@@ -10,6 +10,7 @@
 // a key in "pause" flushes the grid, and because the terminal is fully redrawn after a
 // child program, the prompt shows on the cleared screen instead of being written over.
 #include "frame/dos.h"
+#include "frame/dos_spawn.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -163,8 +164,8 @@ void restore_keyboard_signals(const keyboard_signals& saved) {
     sigaction(SIGQUIT, &saved.quit, nullptr);
 }
 
-// Spawn attributes giving the child the default handlers of the signals the viewer
-// ignores or catches, and an empty signal mask.
+} // namespace
+
 void set_child_signals(posix_spawnattr_t* attr) {
     sigset_t defaults, none;
     sigemptyset(&defaults);
@@ -175,6 +176,8 @@ void set_child_signals(posix_spawnattr_t* attr) {
     posix_spawnattr_setsigmask(attr, &none);
     posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
+
+namespace {
 
 // Gives the child the terminal for each standard stream of the viewer that is not one, so
 // that an interactive shell or editor works even when the viewer's input or output was

@@ -1,0 +1,8 @@
+// What the OS layer's files share for starting child programs.
+#pragma once
+
+#include <spawn.h>
+
+// Spawn attributes giving the child the default handlers of the signals the viewer
+// ignores or catches (SIGPIPE among them), and an empty signal mask.
+void set_child_signals(posix_spawnattr_t* attr);
