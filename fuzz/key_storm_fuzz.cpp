@@ -18,9 +18,11 @@
 // codes never carry a '/', so no name typed can leave that directory.
 //
 // Checked before every key: the viewed files are unchanged (bytes and modification time)
-// and the line buffers and the index have their sizes. Checked before every command key:
-// when a page was drawn since the last command, top_line = bottom_line - 20. Line index
-// accesses are checked by the standard library's assertions and AddressSanitizer.
+// and the line buffers have their sizes. Checked before every command key: when a page
+// was drawn since the last command, top_line = bottom_line - 20; the line index has its
+// size; no line number is past the line limit (or, for the rows after it, 21 more).
+// Line index accesses are checked by the standard library's assertions and
+// AddressSanitizer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,6 +262,11 @@ void before_command() {
     ++commands_run;
     if (tracing) std::fprintf(stderr, "(the command loop reads the next key)\n");
     if (vs.line_index.size() != line_index_entries) fail("line index of the wrong size");
+    // No line number goes past the line limit; the rows of a page drawn past the end
+    // number at most 21 more.
+    if (vs.last_line > line_limit) fail("last_line past the line limit");
+    if (vs.bottom_line > line_limit + 21) fail("bottom_line past the rows after the limit");
+    if (vs.top_line < 1 || vs.top_line > line_limit + 1) fail("top_line out of range");
     if (pages_drawn != pages_at_last_command &&
         vs.top_line != static_cast<uint16_t>(vs.bottom_line - 20))
         fail("top_line is not bottom_line - 20 after a page was drawn");
