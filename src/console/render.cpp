@@ -258,15 +258,15 @@ int find_scroll(const render_screen& shown, const render_screen& next) {
 // Moves the rows of the viewing area in shown by k (up when positive); the rows that
 // come in are blanks of attribute fill.
 void shift_rows(render_screen& shown, int k, uint8_t fill) {
-    constexpr int top = render_scroll_top, bottom = render_scroll_bottom;
-    con_cell moved[con_rows][con_cols];
-    std::memcpy(moved, shown.cells, sizeof moved);
-    for (int y = top; y <= bottom; ++y) {
-        int from = y + k;
-        for (int x = 0; x < con_cols; ++x)
-            shown.cells[y - 1][x] =
-                from >= top && from <= bottom ? moved[from - 1][x] : con_cell{' ', fill};
-    }
+    con_cell(*area)[con_cols] = shown.cells + (render_scroll_top - 1);
+    const int n = std::abs(k), kept = scroll_rows - n;
+    if (k > 0)
+        std::memmove(area[0], area[n], sizeof area[0] * kept);
+    else
+        std::memmove(area[n], area[0], sizeof area[0] * kept);
+    const int first_new = k > 0 ? kept : 0;
+    for (int y = first_new; y < first_new + n; ++y)
+        std::fill(area[y], area[y] + con_cols, con_cell{' ', fill});
 }
 
 // The colours a scroll by k (up when positive) is made in. The rows that come in are
