@@ -214,7 +214,7 @@ TEST_F(line_reader, passing_over_lines_takes_the_same_lines_as_reading_them) {
          rep(248, 'a') + "\r\n" + rep(249, 'b') + "\r\n" + rep(250, 'c') + "\r\n"},
         {"a line that fills the width at the end of the file", rep(249, 'e')},
         {"lone LFs", "\n\n\nx\n\n"},
-        {"NULs", std::string("\0ab\0\ncd\0", 10) + std::string("\0", 1)},
+        {"NULs", std::string("\0ab\0\ncd\0", 9) + std::string("\0", 1)},
         {"LF at the end of the first read", rep(8191, 'f') + "\n" + rep(10, 'g') + "\n"},
         {"a line across the first read", rep(8000, 'h') + "\n" + rep(300, 'i') + "\n"},
         {"lines across many blocks", blocks},
