@@ -128,15 +128,46 @@ void move_to(writer& w, int x, int y) {
 // Writes cell (x, y) of next as its glyph in its colours.
 void put_cell(writer& w, const render_screen& next, int x, int y) {
     const con_cell& c = next.cells[y - 1][x - 1];
-    move_to(w, x, y);
-    set_pen(w, c.attr);
-    if (w.mode.utf8)
-        w.out += cp437_utf8(c.ch);
-    else
+    // Along a run of cells the cursor is already there and the colours are in force.
+    if (w.shown.cur_x != x || w.shown.cur_y != y) move_to(w, x, y);
+    if (w.shown.pen != c.attr) set_pen(w, c.attr);
+    if (!w.mode.utf8) {
         w.out += cp437_ascii(c.ch);
+    } else if (std::string_view glyph = cp437_utf8(c.ch); glyph.size() == 1) {
+        w.out += glyph[0];
+    } else {
+        w.out += glyph;
+    }
     w.shown.cells[y - 1][x - 1] = c;
     // After the last column the terminal holds the cursor in a pending wrap: unknown.
     w.shown.cur_x = x < con_cols ? x + 1 : -1;
+}
+
+// Right after a cell has been put at column x - 1: the changed cells from x on that share
+// its colours, up to to, go out as their glyphs alone, the cursor moving along with them.
+// The last column is left to put_cell (the cursor then waits in a pending wrap). Returns
+// the column after the run.
+int put_run(writer& w, const con_cell* want, con_cell* have, int x, int to) {
+    const int end = std::min(to, con_cols - 1), start = x, pen = w.shown.pen;
+    const bool utf8 = w.mode.utf8;
+    char glyphs[con_cols * 3]; // a row's glyphs, at most 3 bytes each in UTF-8
+    size_t n = 0;
+    for (; x <= end && want[x - 1].attr == pen && !same_look(want[x - 1], have[x - 1]); ++x) {
+        uint8_t ch = want[x - 1].ch;
+        if (ch >= 0x20 && ch < 0x7F) { // printable ASCII is its own glyph in both tables
+            glyphs[n++] = static_cast<char>(ch);
+        } else if (utf8) {
+            std::string_view g = cp437_utf8(ch);
+            std::memcpy(glyphs + n, g.data(), g.size());
+            n += g.size();
+        } else {
+            glyphs[n++] = cp437_ascii(ch);
+        }
+        have[x - 1] = want[x - 1];
+    }
+    w.out.append(glyphs, n);
+    if (x > start) w.shown.cur_x = x;
+    return x;
 }
 
 // The first column of the run of like blanks that ends row, or con_cols + 1 if none.
@@ -156,7 +187,7 @@ void write_cells(writer& w, const render_screen& next, int y, int from, int to) 
     for (int x = from; x <= to;) {
         if (!same_look(want[x - 1], have[x - 1])) {
             put_cell(w, next, x, y);
-            ++x;
+            x = put_run(w, want, have, x + 1, to);
             continue;
         }
         int gap_end = x;

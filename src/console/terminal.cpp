@@ -111,6 +111,7 @@ void read_size() {
 // The bytes of one flush: the changes of the grid, or the message on a small terminal.
 std::string frame_bytes() {
     std::string out;
+    out.reserve(4096); // a whole page of text and its sequences, without regrowing
     int bells = con.bells;
     con.bells = 0;
     if (term.too_small) {

@@ -451,6 +451,10 @@ TEST(render, glyph_table_keeps_every_glyph_printable) {
         char a = cp437_ascii(static_cast<uint8_t>(b));
         EXPECT_TRUE(a >= 0x20 && a < 0x7F) << b;
     }
+    for (int b = 0x20; b < 0x7F; ++b) { // printable ASCII shows as itself
+        EXPECT_EQ(cp437_utf8(static_cast<uint8_t>(b)), std::string(1, static_cast<char>(b)));
+        EXPECT_EQ(cp437_ascii(static_cast<uint8_t>(b)), static_cast<char>(b));
+    }
     EXPECT_EQ(cp437_utf8(0x10), "\u25BA");
     EXPECT_EQ(cp437_utf8(0x11), "\u25C4");
     EXPECT_EQ(cp437_utf8(0x18), "\u2191");
