@@ -10,8 +10,10 @@
 
 namespace {
 
-constexpr con_screen start_screen() {
-    con_screen s{};
+// Puts a grid into its start state: blank, light grey on black, the whole screen as
+// window, cursor at the top left and shown.
+constexpr void start_state(con_screen& s) {
+    s = con_screen{};
     s.fg = 7;
     s.cursor_shape = 2;
     s.win_left = s.win_top = 1;
@@ -20,6 +22,11 @@ constexpr con_screen start_screen() {
     s.cur_x = s.cur_y = 1;
     for (auto& row : s.cells)
         for (auto& cell : row) cell = {' ', 0x07};
+}
+
+constexpr con_screen start_screen() {
+    con_screen s{};
+    start_state(s);
     return s;
 }
 
@@ -89,7 +96,9 @@ bool on_screen(int left, int top, int right, int bottom) {
 constinit con_screen con = start_screen();
 
 void con_reset() {
-    con = start_screen();
+    // A loop at run time: assigning start_screen() makes the compiler spell out all 2000
+    // cells as stores, which takes it minutes under the sanitizers.
+    start_state(con);
 }
 
 void con_window(int left, int top, int right, int bottom) {
