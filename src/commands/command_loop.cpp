@@ -245,6 +245,7 @@ void command_loop() {
     // The shell or the editor may find the file gone and close it.
     while (!quit_pressed && vs.file_kind != 3) {
         if (command_loop_watch) command_loop_watch();
+        count_ahead_while_idle();
         const command_row* row = find_command(key_read());
         if (!row) continue; // not a command: nothing is drawn
         if (row->refresh) status_refresh();

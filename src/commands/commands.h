@@ -42,5 +42,15 @@ uint16_t read_to_end(int16_t h);
 // Alt-L: asks for a line number and shows the page that begins with it. Returns the new
 // bottom line.
 uint16_t go_to_line(uint16_t bottom);
+// Counting ahead, for End and Alt-L: while no key has been typed, the command loop goes
+// on counting the display lines of a text file as End reads them with wrap off.
+// count_ahead_new_file drops the count of the file viewed before.
+void count_ahead_new_file();
+void count_ahead_while_idle();
+// Going on reading from line count, at most to line most: takes the lines counted ahead,
+// when the file has not been written since and the count agrees with the line index at
+// count, as reading them would record them (the read width 250 only). The stream is set
+// after the last line taken; the last line counted is left to the caller's own reading.
+void take_counted_lines(uint16_t& count, uint16_t most);
 // F1: the help page until any key, then the screen as it was. Returns 0.
 int show_help();

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int32_t page_rows = 21;
+constexpr int ahead_lines = 1024; // lines taken at once from the stream's buffer
 
 // Wrap mode counts the file afresh from its start, in slices of at most 81 characters.
 void start_wrap_count() {
@@ -36,8 +37,14 @@ bool file_goes_on() {
 bool read_rest() {
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     seek_entry(vs.bottom_line);
+    take_counted_lines(vs.bottom_line, line_limit);
     while (true) {
-        if (key_waiting()) return false; // the stream's end-of-file flag is clear here
+        // The lines already in the stream's buffer go at once, a key poll for each;
+        // the line that needs a read follows on its own.
+        int ahead = look_ahead(vs.bottom_line, ahead_lines);
+        int free = key_free_polls(ahead);
+        pass_ahead(vs.bottom_line, free);
+        if (free < ahead || key_waiting()) return false; // the end-of-file flag is clear here
         if (!read_on(vs.bottom_line) || dos_eof(vs.view_fp)) return true;
     }
 }
@@ -93,7 +100,11 @@ uint16_t read_up_to(uint16_t n) {
     vs.top_line = 0;
     draw_status(vs.top_line, 0, "");
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    while (read_on(count) && count != n && !dos_eof(vs.view_fp)) {}
+    take_counted_lines(count, n);
+    while (count != n) {
+        pass_ahead(count, look_ahead(count, n - count));
+        if (count == n || !read_on(count) || dos_eof(vs.view_fp)) break;
+    }
     show_status(vs.top_line, vs.h_offset, clear_message);
     return count;
 }

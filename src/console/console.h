@@ -74,6 +74,14 @@ void con_resume();
 // --- Keyboard --------------------------------------------------------------------
 
 int key_waiting();
+// Asks key_waiting's question n times in a row, as a long read does before each of n
+// lines it has in hand: returns how many times the answer was no before a key was
+// waiting (n when none came).
+int key_free_polls(int n);
+// Looks for typed keys without waiting and without counting as a poll of a long read:
+// true while none has come, so the program may go on with work of its own until the
+// user types.
+bool key_idle();
 uint16_t key_read();
 uint8_t key_char();
 
@@ -83,6 +91,12 @@ struct con_backend {
     void (*fill)(bool wait); // queue decoded keys; with wait, block until one is queued
     void (*suspend)();       // terminal to normal mode for a child program
     void (*resume)();        // raw mode again, stale input dropped, full redraw next flush
+    // fill(false) n times over, stopping when a key is queued; returns how many of the n
+    // were done before that. Without it key_free_polls asks one at a time.
+    int (*fill_polls)(int n) = nullptr;
+    // Queues keys typed by now, without waiting; false when the user is not to be waited
+    // on at all (no work of the program's own goes on). Without it there is no idle time.
+    bool (*idle)() = nullptr;
 };
 void con_set_backend(const con_backend* backend);
 
@@ -93,7 +107,9 @@ void key_reset();
 
 // One key of a test script. With polls -1 the key is typed while the program waits for
 // a key; with polls n >= 0 it is typed during a long read and key_waiting first sees it
-// after n calls that answered no.
+// after n calls that answered no; with after_idle it is typed while the program waits,
+// once the program has done the work it does while the user is idle.
+constexpr int after_idle = -2;
 struct script_key {
     uint16_t code;
     int polls = -1;

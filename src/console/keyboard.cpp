@@ -2,6 +2,7 @@
 // that tests drive the program with.
 #include "console/console.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -45,7 +46,23 @@ void script_fill(bool wait) {
     else
         ++script_polls;
 }
-const con_backend script_backend = {no_flush, script_fill, no_op, no_op};
+// n polls at once: the key due after fewer polls is typed after exactly that many.
+int script_fill_polls(int n) {
+    if (script_next >= script.size() || script[script_next].polls < 0) return n;
+    int before = std::max(script[script_next].polls - script_polls, 0);
+    if (n <= before) {
+        script_polls += n;
+        return n;
+    }
+    script_give();
+    return before;
+}
+// The program may work on only while the next key is one typed after its idle work.
+bool script_idle() {
+    return script_next < script.size() && script[script_next].polls == after_idle;
+}
+const con_backend script_backend = {no_flush, script_fill,       no_op,
+                                    no_op,    script_fill_polls, script_idle};
 
 } // namespace
 
@@ -75,6 +92,21 @@ int key_waiting() {
     if (!queue.empty()) return 1;
     backend->fill(false);
     return queue.empty() ? 0 : 1;
+}
+
+int key_free_polls(int n) {
+    if (!queue.empty() || n <= 0) return 0;
+    if (!backend->fill_polls) {
+        for (int i = 0; i < n; ++i)
+            if (key_waiting()) return i;
+        return n;
+    }
+    int done = backend->fill_polls(n);
+    return queue.empty() ? n : done;
+}
+
+bool key_idle() {
+    return queue.empty() && backend->idle && backend->idle() && queue.empty();
 }
 
 uint16_t key_read() {

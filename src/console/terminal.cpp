@@ -347,6 +347,13 @@ void wait_for_key() {
     }
 }
 
+// Queues what has been typed by t, without waiting.
+void look_at_tty(timespec t) {
+    pollfd p{term.fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) read_input();
+    if (!term.input.empty()) decode_input(ms_between(term.input_at, t) >= esc_wait_ms);
+}
+
 // The look at the tty during long reads: at most about once a millisecond, without a
 // system call in between, and a flush every few tens of milliseconds.
 void look_now_and_then() {
@@ -354,9 +361,7 @@ void look_now_and_then() {
     if (ms_between(term.last_look, t) < 1) return;
     term.last_look = t;
     if (ms_between(term.last_flush, t) >= flush_every_ms) term_flush();
-    pollfd p{term.fd, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0) read_input();
-    if (!term.input.empty()) decode_input(ms_between(term.input_at, t) >= esc_wait_ms);
+    look_at_tty(t);
 }
 
 // The signals, then the wait for a key or the look during a long read. Kept out of
@@ -373,6 +378,14 @@ void look_now_and_then() {
 void term_fill(bool wait) {
     if (!wait && ++term.polls < polls_per_clock) return;
     fill_now(wait);
+}
+
+// Many polls at once cost one count; a key found at the look counts as seen at the first.
+int term_fill_polls(int n) {
+    term.polls += n;
+    if (term.polls < polls_per_clock) return n;
+    fill_now(false);
+    return 0;
 }
 
 // --- Child programs ---------------------------------------------------------------------
@@ -398,7 +411,17 @@ void term_resume() {
     read_size();
 }
 
-const con_backend terminal_backend = {term_flush, term_fill, term_suspend, term_resume};
+// Between two keys the program works on while nothing has been typed; each look is one
+// poll() of the tty, so a key typed meanwhile waits no longer than one step of that work.
+bool term_idle() {
+    handle_signals();
+    if (term.lost) throw program_end{0};
+    look_at_tty(now());
+    return true;
+}
+
+const con_backend terminal_backend = {term_flush,  term_fill,       term_suspend,
+                                      term_resume, term_fill_polls, term_idle};
 
 // --- Last resorts -----------------------------------------------------------------------
 

@@ -63,6 +63,12 @@ const char* end_message();
 // line (count + 1), records its entry and returns true. After a true answer the caller
 // ends its loop when the stream's end-of-file flag is set.
 bool read_on(uint16_t& count);
+// Going on reading many lines at once, for the lines that end inside the stream's
+// buffer: look_ahead finds up to most of those read_on would pass next (fewer near
+// line_limit, whose line is left to read_on); pass_ahead(count, k) then passes the
+// first k of them and records them exactly as k calls of read_on would.
+int look_ahead(uint16_t count, int most);
+void pass_ahead(uint16_t& count, int k);
 // Draws the page after line s (s below 0 counts as 0): the stream goes to entry s, then
 // draw_page(21, h, s, ruler_row). Returns the page's bottom line.
 uint16_t draw_page_after(int32_t s, int16_t h);

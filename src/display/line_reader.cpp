@@ -74,6 +74,10 @@ void read_line(int16_t width, bool store) {
     if (!ended && dos_eof(vs.view_fp)) vs.limit_met = 0; // the file's own end
 }
 
+// Lines found ahead by look_ahead, as byte counts from the read position to their ends.
+constexpr int ahead_most = 1024;
+int32_t ahead_ends[ahead_most + 64];
+
 } // namespace
 
 int next_line(int16_t width) {
@@ -114,4 +118,21 @@ bool read_on(uint16_t& count) {
     ++count;
     record_line(count);
     return true;
+}
+
+int look_ahead(uint16_t count, int most) {
+    if (vs.file_kind == 1 || count >= line_limit - 1) return 0;
+    most = std::min({most, ahead_most, line_limit - 1 - count});
+    return dos_scan_lines(usable_width(vs.read_width), vs.view_fp, ahead_ends, most);
+}
+
+void pass_ahead(uint16_t& count, int k) {
+    if (k <= 0) return;
+    const int32_t from = static_cast<int32_t>(dos_tell(vs.view_fp));
+    for (int j = 0; j < k; ++j) vs.line_index[count + 1 + j] = from + ahead_ends[j];
+    dos_pass(vs.view_fp, ahead_ends[k - 1]);
+    count = static_cast<uint16_t>(count + k);
+    vs.file_pos = from + ahead_ends[k - 1];
+    vs.line_buf[0] = 0;
+    bytes_read = ahead_ends[k - 1] - (k > 1 ? ahead_ends[k - 2] : 0);
 }

@@ -19,6 +19,17 @@ struct dos_stream;
 // opened or is not a regular file (directory, FIFO, socket, device).
 dos_stream* dos_open_shared(const char* path);
 void dos_close(dos_stream* s);
+// A second stream on the file s reads (the same file even if its name has gone), with a
+// position and buffer of its own.
+dos_stream* dos_open_again(dos_stream* s);
+// The file's size and time of its last change: two readings differ when the file has been
+// written in between.
+struct dos_file_stamp {
+    int64_t size = -1;
+    int64_t changed_ns = -1;
+    bool operator==(const dos_file_stamp&) const = default;
+};
+dos_file_stamp dos_stamp(dos_stream* s);
 // Positions at offset from the start; clears the end-of-file flag.
 void dos_seek(dos_stream* s, int64_t offset);
 // Positions at the end of the file; clears the end-of-file flag.
@@ -30,6 +41,14 @@ int64_t dos_tell(dos_stream* s);
 int dos_gets(char* buf, int n, dos_stream* s);
 // Takes the bytes dos_gets(buf, n, s) would store, without storing them; returns their count.
 int dos_skip_line(int n, dos_stream* s);
+// The lines dos_skip_line(n, s) would take next, one after another, as far as each ends
+// with an LF inside the bytes the stream already holds (no read): for each, at most most
+// of them, the count of bytes from the read position to its end goes to ends, which must
+// have room for most + 64 values. The run stops before a line longer than n - 1 bytes.
+// Returns how many; the stream does not move.
+int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most);
+// Takes bytes bytes that dos_scan_lines found, without looking at them.
+void dos_pass(dos_stream* s, int32_t bytes);
 // The next byte, or -1 at the end of the file (which then sets the flag).
 int dos_getc(dos_stream* s);
 // The next byte without taking it, or -1 at the end of the file; the flag stays as it was.

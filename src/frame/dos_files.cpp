@@ -8,6 +8,7 @@
 #include "frame/dos.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/console.h"
 
@@ -73,15 +77,30 @@ int open_regular(const char* path) {
     return fd;
 }
 
-} // namespace
-
-dos_stream* dos_open_shared(const char* path) {
-    int fd = open_regular(path);
-    if (fd < 0) return nullptr;
+dos_stream* stream_on(int fd) {
     auto* s = new dos_stream;
     s->fd = fd;
     s->block.resize(block_size);
     return s;
+}
+
+} // namespace
+
+dos_stream* dos_open_shared(const char* path) {
+    int fd = open_regular(path);
+    return fd < 0 ? nullptr : stream_on(fd);
+}
+
+dos_stream* dos_open_again(dos_stream* s) {
+    int fd = fcntl(s->fd, F_DUPFD_CLOEXEC, 0);
+    return fd < 0 ? nullptr : stream_on(fd);
+}
+
+dos_file_stamp dos_stamp(dos_stream* s) {
+    struct stat st;
+    if (fstat(s->fd, &st) != 0) return {};
+    return {static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 void dos_close(dos_stream* s) {
@@ -152,6 +171,74 @@ int dos_skip_line(int n, dos_stream* s) {
         }
     }
     return n <= 0 ? 0 : take_line(nullptr, n, s);
+}
+
+namespace {
+
+// Bit i set where p[i] is an LF, over 64 bytes.
+uint64_t lf_mask(const char* p) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        mask |= static_cast<uint64_t>(bits) << (16 * i);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(p[i] == '\n') << i;
+    return mask;
+#endif
+}
+
+} // namespace
+
+int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
+    if (n <= 1 || most <= 0 || s->eof || s->at >= s->block_len) return 0;
+    const char* from = s->block.data() + s->at;
+    const size_t len = s->block_len - s->at;
+    // The LF positions, 64 bytes at a time; each chunk writes its first four ends
+    // whether it has them or not (ends has room), so most chunks take no branch per line.
+    int found = 0;
+    for (size_t i = 0; i < len && found < most; i += 64) {
+        uint64_t m;
+        if (len - i >= 64) {
+            m = lf_mask(from + i);
+        } else {
+            char tail[64] = {};
+            std::memcpy(tail, from + i, len - i);
+            m = lf_mask(tail);
+        }
+        const int count = std::popcount(m);
+        const auto after = static_cast<int32_t>(i + 1);
+        int32_t* out = ends + found;
+        for (int j = 0; j < 4; ++j) {
+            out[j] = after + std::countr_zero(m);
+            m &= m - 1;
+        }
+        for (int j = 4; j < count; ++j) {
+            out[j] = after + std::countr_zero(m);
+            m &= m - 1;
+        }
+        found += count;
+        // A line that has gone n - 1 bytes without an LF is cut there: the run ends.
+        const int32_t last = found > 0 ? ends[found - 1] : 0;
+        if (static_cast<int64_t>(i) + 64 - last >= n - 1) break;
+    }
+    // The run ends before a line dos_skip_line would cut at n - 1 bytes.
+    found = std::min(found, most);
+    int32_t start = 0;
+    for (int j = 0; j < found; ++j) {
+        if (ends[j] - start > n - 1) return j;
+        start = ends[j];
+    }
+    return found;
+}
+
+void dos_pass(dos_stream* s, int32_t bytes) {
+    s->at = std::min(s->at + static_cast<size_t>(std::max(bytes, 0)), s->block_len);
 }
 
 int dos_getc(dos_stream* s) {

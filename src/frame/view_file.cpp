@@ -117,6 +117,7 @@ void show_first_page(const char* path) {
     vs.line_index[0] = 0;
     vs.top_line = 0;
     search_new_file();
+    count_ahead_new_file();
     vs.bottom_line = draw_page(21, 0, 0, 1);
     vs.ruler_row = 10;
 }

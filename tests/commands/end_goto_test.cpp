@@ -97,6 +97,17 @@ TEST_F(end_goto_test, a_key_during_end_stops_it_with_a_message_on_row_1) {
     EXPECT_EQ(screen_attr(1, 1), text_attr);
 }
 
+TEST_F(end_goto_test, a_key_during_end_stops_it_at_the_line_it_came_before) {
+    // The key comes at the poll before line 5022, in the middle of a later block of the
+    // stream (the lines are about 10 bytes, about 6500 to a block).
+    file(numbered_lines(20000));
+    run(keys{}.press(key_end).during_read(key_tab, 5000).press(key_enter));
+    EXPECT_EQ(vs.bottom_line, 5021);
+    EXPECT_EQ(shown_line(1), 5001);
+    EXPECT_EQ(vs.line_index[5021], vs.file_pos);
+    EXPECT_EQ(vs.last_line, 0);
+}
+
 TEST_F(end_goto_test, alt_l_shows_the_page_that_begins_with_the_line) {
     // The first page of go_home keeps the offset; every other page is drawn at offset 0.
     struct {

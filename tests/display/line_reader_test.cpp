@@ -1,5 +1,7 @@
 // Display lines under the text rule and the byte rule, at the widths the readers use.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -198,14 +200,13 @@ std::vector<read_step> read_all(const std::string& path, int16_t kind, int16_t w
     return steps;
 }
 
-// Passing over lines without storing them meets the same line ends, end-of-file flags and
-// line limit as reading them, on inputs that sit on every boundary of the rules and of
-// the stream's blocks (the first read after a seek takes 8 KiB, then 64 KiB at a time).
-TEST_F(line_reader, passing_over_lines_takes_the_same_lines_as_reading_them) {
+// Inputs that sit on every boundary of the rules and of the stream's blocks (the first
+// read after a seek takes 8 KiB, then 64 KiB at a time).
+std::vector<std::pair<std::string, std::string>> boundary_inputs() {
     std::string blocks;
     for (int i = 0; blocks.size() < 200000; ++i)
         blocks += rep(i * 37 % 300, 'a' + i % 26) + (i % 3 ? "\r\n" : "\n");
-    const std::pair<const char*, std::string> inputs[] = {
+    return {
         {"empty", ""},
         {"CR LF and no final line end", "abc\r\ndef\r\n\r\nlast"},
         {"lines of 78, 79, 80 and 81 bytes with LF",
@@ -221,6 +222,12 @@ TEST_F(line_reader, passing_over_lines_takes_the_same_lines_as_reading_them) {
         {"past the line limit", std::string(65010, '\n')},
         {"at the line limit", std::string(65000, '\n')},
     };
+}
+
+// Passing over lines without storing them meets the same line ends, end-of-file flags and
+// line limit as reading them.
+TEST_F(line_reader, passing_over_lines_takes_the_same_lines_as_reading_them) {
+    const auto inputs = boundary_inputs();
     for (const auto& [name, content] : inputs) {
         std::string path = dir.file("f", content);
         for (int16_t kind : {0, 1})
@@ -230,6 +237,52 @@ TEST_F(line_reader, passing_over_lines_takes_the_same_lines_as_reading_them) {
                 std::vector<read_step> read = read_all(path, kind, width, false);
                 ASSERT_FALSE(read.empty());
                 EXPECT_TRUE(read_all(path, kind, width, true) == read);
+            }
+    }
+}
+
+// What going on reading leaves: the count, every entry recorded, file_pos, the flag and
+// the end message.
+struct reading_result {
+    uint16_t count;
+    std::vector<int32_t> entries;
+    int32_t file_pos;
+    bool eof, limit;
+    bool operator==(const reading_result&) const = default;
+};
+
+// Goes on reading from the start to the end of the file, with read_on alone (take 0), or
+// taking the lines found ahead, at most most at a time and only take of them each time,
+// with read_on for the line after.
+reading_result go_on_reading(const std::string& path, int16_t kind, int16_t width, int most,
+                             int take) {
+    reading_result r{};
+    if (!open_view(path, kind)) return r;
+    vs.read_width = width;
+    uint16_t count = 0;
+    while (true) {
+        if (take > 0) pass_ahead(count, std::min(take, look_ahead(count, most)));
+        if (!read_on(count) || dos_eof(vs.view_fp)) break;
+    }
+    r = {count, std::vector<int32_t>(vs.line_index.begin(), vs.line_index.begin() + count + 1),
+         vs.file_pos, dos_eof(vs.view_fp), at_line_limit()};
+    reset_all();
+    return r;
+}
+
+// Taking many lines at once from the stream's buffer records what read_on records one line
+// at a time, wherever the run of lines found ahead is cut.
+TEST_F(line_reader, lines_taken_at_once_are_recorded_as_one_at_a_time) {
+    for (const auto& [name, content] : boundary_inputs()) {
+        std::string path = dir.file("f", content);
+        for (int16_t kind : {0, 1})
+            for (int16_t width : {2, 82, 250}) {
+                SCOPED_TRACE(name + ", kind " + std::to_string(kind) + ", width " +
+                             std::to_string(width));
+                reading_result one_by_one = go_on_reading(path, kind, width, 0, 0);
+                for (auto [most, take] : {std::pair{1024, 1024}, {7, 7}, {1024, 3}, {1, 1}})
+                    EXPECT_TRUE(go_on_reading(path, kind, width, most, take) == one_by_one)
+                        << "most " << most << ", take " << take;
             }
     }
 }

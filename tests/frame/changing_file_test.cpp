@@ -26,8 +26,12 @@ struct step {
 std::vector<step> steps;
 size_t next_step = 0;
 
-// Keys come from the steps; nothing is typed during long reads. When the steps run out
-// the program ends and leaves its state for the test.
+// Keys come from the steps; nothing is typed during long reads, and the program has done
+// the work it does while the user is idle (counting lines ahead) before each key. When
+// the steps run out the program ends and leaves its state for the test.
+bool steps_idle() {
+    return true;
+}
 void steps_fill(bool wait) {
     if (!wait) return;
     if (next_step >= steps.size()) throw program_end{status_script_end};
@@ -36,7 +40,7 @@ void steps_fill(bool wait) {
     key_push(s.key);
 }
 void no_op() {}
-const con_backend steps_backend = {no_op, steps_fill, no_op, no_op};
+const con_backend steps_backend = {no_op, steps_fill, no_op, no_op, nullptr, steps_idle};
 
 std::vector<step> times(int n, uint16_t key) {
     return std::vector<step>(static_cast<size_t>(n), step{key});

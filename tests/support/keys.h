@@ -53,6 +53,11 @@ struct keys {
         list.push_back({code, polls});
         return *this;
     }
+    // A key typed once the program has done the work it does while the user is idle.
+    keys& after_idle(uint16_t code) {
+        list.push_back({code, ::after_idle});
+        return *this;
+    }
     keys& type(const std::string& text) {
         for (char c : text) press(char_key(c));
         return *this;

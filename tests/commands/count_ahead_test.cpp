@@ -1,0 +1,117 @@
+// Counting ahead while the viewer waits for a key: End and Alt-L that take the lines
+// counted meanwhile leave exactly the screen and the state that reading them would.
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "commands/command_keys.h"
+#include "display/display.h"
+
+using namespace command_keys;
+
+namespace {
+
+// What a run leaves: every cell, the counts and the line index up to the last line read.
+struct outcome {
+    std::vector<uint8_t> cells;
+    uint16_t top, bottom, last;
+    bool limit;
+    std::vector<int32_t> entries;
+    bool operator==(const outcome&) const = default;
+};
+
+outcome outcome_now() {
+    outcome o{{}, vs.top_line, vs.bottom_line, vs.last_line, at_line_limit(), {}};
+    for (const auto& row : con.cells)
+        for (const auto& cell : row) {
+            o.cells.push_back(cell.ch);
+            o.cells.push_back(cell.attr);
+        }
+    uint16_t read = std::max(vs.bottom_line, vs.last_line);
+    o.entries.assign(vs.line_index.begin(), vs.line_index.begin() + read + 1);
+    return o;
+}
+
+struct count_ahead_test : orvo_test {
+    std::string path;
+    outcome run(const keys& k) {
+        reset_all();
+        run_orvo({path}, k.list);
+        return outcome_now();
+    }
+};
+
+std::string long_lines(int n, int length) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) {
+        std::string line = "line " + std::to_string(i) + " ";
+        s += line + std::string(static_cast<size_t>(length) - line.size(), 'x') + "\n";
+    }
+    return s;
+}
+
+// The key before the command is typed at once, or once the viewer has been idle.
+TEST_F(count_ahead_test, end_and_alt_l_after_the_count_leave_what_reading_leaves) {
+    struct {
+        const char* name;
+        std::string content;
+    } files[] = {
+        {"300 lines", numbered_lines(300)},
+        {"no final line end", numbered_lines(299) + "line 300"},
+        {"lines cut at the read width", long_lines(400, 600)},
+        {"many blocks", numbered_lines(40000, "\n")},
+        {"past the line limit", numbered_lines(65010)},
+        {"at the line limit", numbered_lines(65000)},
+        {"empty", ""},
+        {"one line", "line 1"},
+    };
+    struct {
+        const char* name;
+        keys before;
+        keys command;
+    } commands[] = {
+        {"End", keys{}, keys{}.press(key_end)},
+        {"End after PgDn", keys{}.press(key_pgdn), keys{}.press(key_end)},
+        {"End in wrap mode", keys{}.press(key_W), keys{}.press(key_end)},
+        {"End after a page drawn in wrap mode", keys{}.press(key_W).press(key_pgdn).press(key_W),
+         keys{}.press(key_end)},
+        {"Alt-L 250", keys{}, keys{}.go_to(250)},
+        {"Alt-L 64000", keys{}, keys{}.go_to(64000)},
+        {"End, then Alt-L 100", keys{}.press(key_end), keys{}.go_to(100)},
+    };
+    for (const auto& f : files) {
+        path = dir.file("view.txt", f.content);
+        for (const auto& c : commands) {
+            SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+            keys at_once = c.before;
+            keys after_idle = c.before;
+            for (const script_key& k : c.command.list) {
+                at_once.press(k.code);
+                after_idle.after_idle(k.code);
+            }
+            outcome read = run(at_once);
+            EXPECT_TRUE(run(after_idle) == read);
+        }
+    }
+}
+
+// The file is rewritten in place just before End: End after a count of the old file
+// reads what it now holds, as End without a count does.
+TEST_F(count_ahead_test, a_file_written_after_the_count_is_read_again) {
+    static std::string target;
+    target = dir.path + "/view.txt";
+    key_script_watch([] {
+        if (key_script_left() != 1) return; // End is the last key
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << long_lines(300, 40);
+    });
+    path = dir.file("view.txt", numbered_lines(300));
+    outcome read = run(keys{}.press(key_end));
+    path = dir.file("view.txt", numbered_lines(300));
+    outcome after_count = run(keys{}.after_idle(key_end));
+    key_script_watch(nullptr);
+    EXPECT_TRUE(after_count == read);
+    EXPECT_NE(read.last, 300); // the first page's entries still point into the old lines
+}
+
+} // namespace
