@@ -81,8 +81,9 @@ void put_byte(uint8_t b) {
 }
 
 // Whether put_byte would take b as a glyph.
+// Every byte but BEL, BS, LF and CR (bits 7, 8, 10 and 13 of the mask) is a glyph.
 bool is_glyph(uint8_t b) {
-    return b != 0x07 && b != 0x08 && b != 0x0A && b != 0x0D;
+    return b >= 14 || ((0x2580u >> b) & 1u) == 0;
 }
 
 bool on_screen(int left, int top, int right, int bottom) {
@@ -149,10 +150,10 @@ void con_write_n(const char* text, size_t n) {
         // and the glyph at the window's right edge take the full rules.
         size_t room =
             con.cur_x < con.win_right ? static_cast<size_t>(con.win_right - con.cur_x) : 0;
-        size_t run = 0, most = std::min(room, n - i);
-        while (run < most && is_glyph(bytes[i + run])) ++run;
+        const size_t most = std::min(room, n - i);
         con_cell* cell = &con.cells[con.cur_y - 1][con.cur_x - 1];
-        for (size_t k = 0; k < run; ++k) cell[k] = {bytes[i + k], attr};
+        size_t run = 0;
+        for (; run < most && is_glyph(bytes[i + run]); ++run) cell[run] = {bytes[i + run], attr};
         con.cur_x = static_cast<int16_t>(con.cur_x + run);
         i += run;
         if (i < n) put_byte(bytes[i++]);

@@ -1,5 +1,8 @@
 // The status area: the key help and the file name, the counters, the file date and the
 // message field, the title rule and the blank bottom row.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "console/console.h"
@@ -39,17 +42,33 @@ void cut_show_name() {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
+// Writes the decimal digits of value at the cursor.
+void write_number(int32_t value) {
+    char digits[12];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    con_write_n(digits, static_cast<size_t>(end - digits));
+}
+
+// Writes n blanks at the cursor.
+void write_blanks(size_t n) {
+    static constexpr char blanks[] = "                 ";
+    con_write_n(blanks, std::min(n, sizeof blanks - 1));
+}
+
 // Row 22: the key help, then the file name in brackets from column 65.
 void draw_keys_row() {
     con_goto(1, 1);
     con_write(keys_text);
     cut_show_name();
     // BEL, BS, LF and CR would ring or move the cursor instead of showing a glyph.
-    std::string shown = vs.show_name;
-    for (char& c : shown)
-        if (c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D) c = ' ';
+    char shown[name_max + 2];
+    size_t n = 0;
+    shown[n++] = '[';
+    for (char c : vs.show_name)
+        shown[n++] = c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D ? ' ' : c;
+    shown[n++] = ']';
     con_goto(65, 1);
-    con_print("[%s]", shown.c_str());
+    con_write_n(shown, n);
     // A 14-character name ends in column 80: nothing is left to clear, and the cursor
     // has already moved on to row 23, whose message field must stay.
     int after = 67 + static_cast<int>(vs.show_name.size());
@@ -63,16 +82,23 @@ void draw_keys_row() {
 // message when it has two characters or more.
 void draw_counters_row(uint16_t top, int16_t h, const char* message) {
     con_goto(1, 2);
-    con_print("%17s", "");
+    write_blanks(17);
     con_goto(1, 2);
-    con_print("     T %u     ", top);
+    con_write("     T ");
+    write_number(top);
+    write_blanks(5);
     con_goto(13, 2);
-    con_print(" H %d      ", h);
+    con_write(" H ");
+    write_number(h);
+    write_blanks(6);
     con_goto(22, 2);
-    if (vs.last_line != 0)
-        con_print("L %u         ", vs.last_line);
-    else
-        con_print("%13s", "");
+    if (vs.last_line != 0) {
+        con_write("L ");
+        write_number(vs.last_line);
+        write_blanks(9);
+    } else {
+        write_blanks(13);
+    }
     con_goto(34, 2);
     con_write(vs.date_text.c_str());
     if (std::strlen(message) >= 2) {
