@@ -86,6 +86,20 @@ bool is_glyph(uint8_t b) {
     return b >= 14 || ((0x2580u >> b) & 1u) == 0;
 }
 
+// How many of the first most bytes are glyphs: eight at a time while none of the eight is
+// below 14, then one by one.
+size_t glyph_run(const uint8_t* bytes, size_t most) {
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    size_t run = 0;
+    for (; run + 8 <= most; run += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, bytes + run, 8);
+        if ((eight - 14 * ones) & ~eight & highs) break; // a byte below 14
+    }
+    while (run < most && is_glyph(bytes[run])) ++run;
+    return run;
+}
+
 bool on_screen(int left, int top, int right, int bottom) {
     return left >= 1 && top >= 1 && right <= con_cols && bottom <= con_rows && left <= right &&
            top <= bottom;
@@ -150,10 +164,9 @@ void con_write_n(const char* text, size_t n) {
         // and the glyph at the window's right edge take the full rules.
         size_t room =
             con.cur_x < con.win_right ? static_cast<size_t>(con.win_right - con.cur_x) : 0;
-        const size_t most = std::min(room, n - i);
+        const size_t run = glyph_run(bytes + i, std::min(room, n - i));
         con_cell* cell = &con.cells[con.cur_y - 1][con.cur_x - 1];
-        size_t run = 0;
-        for (; run < most && is_glyph(bytes[i + run]); ++run) cell[run] = {bytes[i + run], attr};
+        for (size_t k = 0; k < run; ++k) cell[k] = {bytes[i + k], attr};
         con.cur_x = static_cast<int16_t>(con.cur_x + run);
         i += run;
         if (i < n) put_byte(bytes[i++]);

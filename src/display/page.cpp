@@ -24,9 +24,11 @@ void note_end_of_file(uint16_t n) {
 }
 
 // In a text file BEL, LF and CR would ring or move the cursor: they are drawn as blanks.
-void blank_controls(char* line) {
-    for (; *line; ++line)
-        if (*line == 0x07 || *line == 0x0A || *line == 0x0D) *line = ' ';
+void blank_controls(char* line, size_t len) {
+    for (size_t i = 0; i < len; ++i) {
+        char c = line[i];
+        line[i] = c == 0x07 || c == 0x0A || c == 0x0D ? ' ' : c;
+    }
 }
 
 // Expands tabs to stops every 8 positions into show_buf. A line that reaches position
@@ -46,12 +48,11 @@ size_t expand_tabs(const char* line) {
     return p;
 }
 
-// Puts the line to show into show_buf, tabs expanded unless they are shown raw.
-// Returns its length.
-size_t make_show_line() {
+// Puts the line to show, len bytes long, into show_buf, tabs expanded unless they are
+// shown raw. Returns its length.
+size_t make_show_line(size_t len) {
     const char* line = vs.line_buf.data();
-    if (vs.tabs_raw == 0 && std::strchr(line, '\t')) return expand_tabs(line);
-    size_t len = std::strlen(line);
+    if (vs.tabs_raw == 0 && std::memchr(line, '\t', len)) return expand_tabs(line);
     std::memcpy(vs.show_buf.data(), line, len + 1);
     return len;
 }
@@ -75,8 +76,9 @@ void draw_row(uint16_t r, int16_t width, int16_t h, uint16_t& start) {
     ++start;
     record_line(start);
     if (dos_eof(vs.view_fp)) note_end_of_file(start);
-    if (vs.file_kind == 0) blank_controls(vs.line_buf.data());
-    write_row(r, make_show_line(), h);
+    const size_t len = std::strlen(vs.line_buf.data());
+    if (vs.file_kind == 0) blank_controls(vs.line_buf.data(), len);
+    write_row(r, make_show_line(len), h);
 }
 
 } // namespace

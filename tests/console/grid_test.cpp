@@ -37,10 +37,14 @@ TEST_F(grid_test, control_bytes_move_the_cursor_and_bell_writes_nothing) {
 // A text written at once lands exactly as the same bytes written one at a time: runs of
 // glyphs, control bytes, the wrap at the window's right edge and the scroll below it.
 TEST_F(grid_test, a_text_at_once_equals_its_bytes_one_by_one) {
+    // Control bytes and glyphs below 14 every 7 bytes, then at uneven distances among
+    // runs of letters and bytes from 0x80 up.
     std::string text;
     for (int i = 0; i < 700; ++i)
         text += i % 7 == 6 ? "\a\b\n\r\0\t"[i % 6] : static_cast<char>('a' + i % 26);
     text += std::string(45, 'z'); // a run longer than the window is wide
+    for (int i = 0; i < 700; ++i)
+        text += i * i % 29 == 3 ? "\a\x0b\n\x0e\r\x0c\b"[i % 7] : static_cast<char>(0x7A + i % 40);
     auto written = [&](bool at_once) {
         con_reset();
         con_window(10, 3, 50, 9);
