@@ -25,10 +25,10 @@ void note_end_of_file(uint16_t n) {
 
 // In a text file BEL, LF and CR would ring or move the cursor: they are drawn as blanks.
 void blank_controls(char* line, size_t len) {
-    for (size_t i = 0; i < len; ++i) {
-        char c = line[i];
-        line[i] = c == 0x07 || c == 0x0A || c == 0x0D ? ' ' : c;
-    }
+    char* const end = line + len;
+    for (char control : {'\x07', '\x0A', '\x0D'})
+        for (char* p = line; (p = static_cast<char*>(std::memchr(p, control, end - p)));)
+            *p++ = ' ';
 }
 
 // Expands tabs to stops every 8 positions into show_buf. A line that reaches position
