@@ -350,9 +350,11 @@ class Bench:
             f.write(f"{prog.name} {fname} {what}: {why}\n{s.screen.text()}\n")
         self.failures.append(f"{prog.name}: {what} on {fname} {why} (screen in {os.path.relpath(path)})")
 
-    def session(self, prog, fname, last, actions, timeout):
+    def session(self, prog, fname, last, actions, timeout, hurry=False):
         """One run of prog on fname: the first page, then each (name, keys, check) in turn,
-        where check(top, previous top) tells the page that answers the keys.
+        where check(top, previous top) tells the page that answers the keys. With hurry the
+        first key is typed as soon as the first page and the program's own rows show,
+        without waiting for the output to stop.
         Returns {figure: value}: ms and bytes (the median where an action is repeated),
         and the peak resident set in KiB."""
         out = {}
@@ -367,7 +369,10 @@ class Bench:
 
         s = self.start(prog, fname)
         try:
-            t1 = self.answer(s, page(lambda top: top == 1), ready, timeout)
+            if hurry:
+                t1 = s.wait_for(lambda screen: page(lambda top: top == 1)(screen) and ready(screen), timeout)
+            else:
+                t1 = self.answer(s, page(lambda top: top == 1), ready, timeout)
             out["first"] = (t1 - s.t_start) * 1000.0
             out["first_settled"] = (s.last_t - s.t_start) * 1000.0
             if not ready(s.screen):
@@ -412,6 +417,10 @@ class Bench:
             self.session(prog, "varied.txt", LINES, [("goto", prog.goto, shows(GOTO_LINE))], a.timeout),
             self.session(prog, "varied.txt", LINES, moves, a.timeout),
         ]
+        hurried = self.session(prog, "varied.txt", LINES, [("end", prog.end, shows(LINES))], a.timeout, hurry=True)
+        for k in ("end", "end_settled"):
+            if k in hurried:
+                r[k.replace("end", "end_at_once", 1)] = hurried[k]
         for s in sessions:
             for k, v in s.items():
                 if k == "rss":
@@ -434,6 +443,7 @@ class Bench:
 FIGURES = [
     ("first", "start to first page (6 MB file)", "ms"),
     ("end", "End (peer: its end key)", "ms"),
+    ("end_at_once", "End typed as soon as the first page shows", "ms"),
     ("search", "search to the last line", "ms"),
     ("goto", "go to line 64000", "ms"),
     ("pgdn", "PgDn", "ms"),

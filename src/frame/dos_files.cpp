@@ -195,6 +195,11 @@ uint64_t lf_mask(const char* p) {
 
 } // namespace
 
+// Processors with POPCNT and AVX2 (x86-64-v3) get a copy of their own, picked as the
+// program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+#endif
 int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
     if (n <= 1 || most <= 0 || s->eof || s->at >= s->block_len) return 0;
     const char* from = s->block.data() + s->at;
@@ -202,6 +207,7 @@ int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
     // The LF positions, 64 bytes at a time; each chunk writes its first four ends
     // whether it has them or not (ends has room), so most chunks take no branch per line.
     int found = 0;
+    int64_t last = 0; // where the line after the latest LF found begins
     for (size_t i = 0; i < len && found < most; i += 64) {
         uint64_t m;
         if (len - i >= 64) {
@@ -213,6 +219,7 @@ int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
         }
         const int count = std::popcount(m);
         const auto after = static_cast<int32_t>(i + 1);
+        if (m != 0) last = static_cast<int64_t>(i) + 64 - std::countl_zero(m);
         int32_t* out = ends + found;
         for (int j = 0; j < 4; ++j) {
             out[j] = after + std::countr_zero(m);
@@ -224,7 +231,6 @@ int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
         }
         found += count;
         // A line that has gone n - 1 bytes without an LF is cut there: the run ends.
-        const int32_t last = found > 0 ? ends[found - 1] : 0;
         if (static_cast<int64_t>(i) + 64 - last >= n - 1) break;
     }
     // The run ends before a line dos_skip_line would cut at n - 1 bytes.
