@@ -204,7 +204,7 @@ int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
     if (n <= 1 || most <= 0 || s->eof || s->at >= s->block_len) return 0;
     const char* from = s->block.data() + s->at;
     const size_t len = s->block_len - s->at;
-    // The LF positions, 64 bytes at a time; each chunk writes its first four ends
+    // The LF positions, 64 bytes at a time; each chunk writes its first two ends
     // whether it has them or not (ends has room), so most chunks take no branch per line.
     int found = 0;
     int64_t last = 0; // where the line after the latest LF found begins
@@ -221,11 +221,11 @@ int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
         const auto after = static_cast<int32_t>(i + 1);
         if (m != 0) last = static_cast<int64_t>(i) + 64 - std::countl_zero(m);
         int32_t* out = ends + found;
-        for (int j = 0; j < 4; ++j) {
-            out[j] = after + std::countr_zero(m);
-            m &= m - 1;
-        }
-        for (int j = 4; j < count; ++j) {
+        out[0] = after + std::countr_zero(m);
+        m &= m - 1;
+        out[1] = after + std::countr_zero(m);
+        m &= m - 1;
+        for (int j = 2; j < count; ++j) {
             out[j] = after + std::countr_zero(m);
             m &= m - 1;
         }
