@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int16_t count_width = 250; // End's read width with wrap off
-constexpr int step_lines = 1024;     // lines taken from the stream's buffer at a time
+constexpr int step_lines = 1024;     // lines counted between two looks at the keyboard
 
 struct counted_lines {
     dos_stream* fp = nullptr;     // a stream of its own on the viewed file
@@ -78,8 +78,11 @@ void count_ahead_while_idle() {
         ahead.done = true;
         return;
     }
-    do count_step();
-    while (!ahead.done && key_idle());
+    // A look at the keyboard every step_lines lines or so: a few microseconds of reading.
+    do {
+        const int goal = ahead.count + step_lines;
+        while (!ahead.done && ahead.count < goal) count_step();
+    } while (!ahead.done && key_idle());
 }
 
 void take_counted_lines(uint16_t& count, uint16_t most) {

@@ -80,8 +80,8 @@ void put_byte(uint8_t b) {
     }
 }
 
-// Whether put_byte would take b as a glyph.
-// Every byte but BEL, BS, LF and CR (bits 7, 8, 10 and 13 of the mask) is a glyph.
+// Whether put_byte would take b as a glyph: every byte but BEL, BS, LF and CR (bits 7, 8,
+// 10 and 13 of the mask).
 bool is_glyph(uint8_t b) {
     return b >= 14 || ((0x2580u >> b) & 1u) == 0;
 }
