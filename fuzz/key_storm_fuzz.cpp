@@ -9,7 +9,8 @@
 //   the rest    the keys, one byte each picked from the program's keys (mostly the
 //               command keys, and what the prompts and the input fields take); a few byte
 //               values take the next bytes as a raw key code, or as the number of polls
-//               after which the next key is typed during a long read
+//               after which the next key is typed during a long read (63: the key is
+//               typed once the program has done its idle work, counting lines ahead)
 //
 // The shell is /bin/false and PATH is empty, so no editor or print spooler is found; the
 // program runs in a directory of its own, where the mark mode's F)ile prompt creates the
@@ -171,6 +172,7 @@ std::vector<script_key> make_keys(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && keys.size() < max_keys; ++i) {
         if (data[i] == during_read_byte && i + 1 < size) {
             polls = data[++i] % 64;
+            if (polls == 63) polls = after_idle;
             continue;
         }
         uint16_t code = table.code[data[i]];

@@ -45,7 +45,7 @@ write("line_reader", "line_ends", width(2) + b"a\rb\r\nc\n\rd\x8de\x8d\x8d\x00\x
 # --- key_storm: flags, the file's length and bytes, then the keys ----------------------------
 # Keys are written as raw codes (byte 255 and the code, high byte first), so the seeds do
 # not depend on which byte stands for which key; byte 254 and a count types the next key
-# during a long read.
+# during a long read (a count of 63: once the viewer has done its idle work).
 
 
 def key(code):
@@ -81,6 +81,10 @@ def during_read(polls, code):
     return bytes([254, polls]) + key(code)
 
 
+def after_idle(code):
+    return bytes([254, 63]) + key(code)
+
+
 def storm(file_bytes, key_bytes, flags=0):
     return bytes([flags]) + struct.pack("<H", len(file_bytes)) + file_bytes + key_bytes
 
@@ -101,6 +105,11 @@ long_read = (during_read(3, ESCAPE) + keys(END, ENTER) + chars("S") + chars("zzz
              keys(*[DOWN] * 25) + keys(HOME, ALT_L) + chars("64990") + keys(ENTER, PGDN, END, UP))
 # "x\n" repeated 80000 times: more lines than the viewer counts.
 write("key_storm", "many_lines", storm(b"x\n", keys(END) + long_read, flags=2 * 127))
+
+# Keys typed once the viewer has counted ahead, on a file of more lines than it counts.
+counted = (after_idle(END) + keys(HOME) + after_idle(ALT_L) + chars("64990") + keys(ENTER) +
+           keys(ASCII["W"], PGDN, ASCII["W"]) + after_idle(END) + keys(PGUP, DOWN))
+write("key_storm", "counted_ahead", storm(b"line of the count\r\n", counted, flags=2 * 127))
 
 wide = (b"\t" + b"wide " * 70 + b"\n") * 6
 write("key_storm", "wrap", storm(wide, keys(ASCII["W"], PGDN, DOWN, END, UP, ALT_L) + chars("3") +
