@@ -34,15 +34,17 @@ struct dos_stream {
 namespace {
 
 constexpr size_t block_size = 64 * 1024;
-// The first read after a seek: a page of 21 display lines of at most 251 bytes fits, so
-// paging costs one small read; reading on takes whole blocks.
-constexpr size_t first_read = 8 * 1024;
+// The first read after a seek takes 4 KiB, which holds a page of 21 lines of up to 195
+// bytes: paging costs one small read. Each read after it takes four times as much as the
+// one before, up to the whole block, so reading on soon goes in 64 KiB steps.
+constexpr size_t first_read = 4 * 1024;
+constexpr size_t read_growth = 4;
 
 // Refills the block from the current read position. False when nothing more can be read:
 // the end of the file, or a read error, which counts as the end.
 bool refill(dos_stream* s) {
     int64_t pos = s->block_start + static_cast<int64_t>(s->at);
-    size_t want = s->block_len == 0 ? first_read : s->block.size();
+    size_t want = std::clamp(s->block_len * read_growth, first_read, s->block.size());
     ssize_t got;
     do {
         got = pread(s->fd, s->block.data(), want, pos);

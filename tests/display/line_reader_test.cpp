@@ -201,7 +201,7 @@ std::vector<read_step> read_all(const std::string& path, int16_t kind, int16_t w
 }
 
 // Inputs that sit on every boundary of the rules and of the stream's blocks (the first
-// read after a seek takes 8 KiB, then 64 KiB at a time).
+// read after a seek takes 4 KiB, the next 16 KiB, the next 64 KiB, and so on).
 std::vector<std::pair<std::string, std::string>> boundary_inputs() {
     std::string blocks;
     for (int i = 0; blocks.size() < 200000; ++i)
@@ -216,8 +216,9 @@ std::vector<std::pair<std::string, std::string>> boundary_inputs() {
         {"a line that fills the width at the end of the file", rep(249, 'e')},
         {"lone LFs", "\n\n\nx\n\n"},
         {"NULs", std::string("\0ab\0\ncd\0", 9) + std::string("\0", 1)},
-        {"LF at the end of the first read", rep(8191, 'f') + "\n" + rep(10, 'g') + "\n"},
-        {"a line across the first read", rep(8000, 'h') + "\n" + rep(300, 'i') + "\n"},
+        {"LF at the end of the first and second reads",
+         rep(4095, 'f') + "\n" + rep(16383, 'g') + "\n" + rep(10, 'g') + "\n"},
+        {"a line across the first read", rep(4000, 'h') + "\n" + rep(300, 'i') + "\n"},
         {"lines across many blocks", blocks},
         {"past the line limit", std::string(65010, '\n')},
         {"at the line limit", std::string(65000, '\n')},
