@@ -39,21 +39,22 @@ constexpr int polls_per_clock = 16;
 
 // Everything the backend keeps about the terminal.
 struct terminal_state {
-    int fd = -1;              // /dev/tty, -1 while not open
-    termios normal{};         // the mode the terminal had, restored on every way out
-    bool raw = false;         // raw mode is on
-    bool lost = false;        // writing failed: the terminal has gone
-    render_screen shown;      // what the terminal shows
-    render_screen sent;       // the grid as the last render took it
-    render_mode mode;         // UTF-8 or not, colours, erasing
-    key_dialect dialect;      // how the terminal sends keys
-    bool full_redraw = true;  // what the terminal shows is unknown: clear and draw it all
-    bool too_small = false;   // smaller than 80 by 25: the message instead of the grid
-    bool small_shown = false; // the message is on the terminal
-    std::string input;        // bytes read and not yet decoded
-    timespec input_at{};      // when the last of them arrived
-    timespec last_look{};     // the last non-blocking look at the tty
-    int polls = 0;            // key_waiting calls since the clock was last read
+    int fd = -1;                   // /dev/tty, -1 while not open
+    termios normal{};              // the mode the terminal had, restored on every way out
+    bool raw = false;              // raw mode is on
+    bool lost = false;             // writing failed: the terminal has gone
+    render_screen shown;           // what the terminal shows
+    render_screen sent;            // the grid as the last render took it
+    render_mode mode;              // UTF-8 or not, colours, erasing
+    key_dialect dialect;           // how the terminal sends keys
+    bool full_redraw = true;       // what the terminal shows is unknown: clear and draw it all
+    bool too_small = false;        // smaller than 80 by 25: the message instead of the grid
+    bool small_shown = false;      // the message is on the terminal
+    std::string input;             // bytes read and not yet decoded
+    std::vector<uint16_t> decoded; // keys decoded from input, kept to spare an allocation a key
+    timespec input_at{};           // when the last of them arrived
+    timespec last_look{};          // the last non-blocking look at the tty
+    int polls = 0;                 // key_waiting calls since the clock was last read
     timespec last_flush{};
 };
 
@@ -292,7 +293,8 @@ bool any_flag() {
 // Decodes the bytes read into the key queue; returns the number of keys queued. With
 // timed_out an incomplete key is decided now.
 size_t decode_input(bool timed_out) {
-    std::vector<uint16_t> keys;
+    std::vector<uint16_t>& keys = term.decoded;
+    keys.clear();
     term.input.erase(0, key_decode_all(term.input, timed_out, keys, term.dialect));
     for (uint16_t k : keys) key_push(k);
     return keys.size();
