@@ -92,7 +92,7 @@ void take_counted_lines(uint16_t& count, uint16_t most) {
     if (ahead.count <= count + 1) return;
     const uint16_t last = std::min<uint16_t>(ahead.count - 1, most);
     if (last <= count || ahead.entries[count] != vs.line_index[count]) return;
-    if (!(dos_stamp(vs.view_fp) == ahead.stamp)) { // written since: count afresh
+    if (dos_stamp(vs.view_fp) != ahead.stamp) { // written since: count afresh
         forget_count();
         return;
     }
