@@ -42,15 +42,6 @@ struct count_ahead_test : orvo_test {
     }
 };
 
-std::string long_lines(int n, int length) {
-    std::string s;
-    for (int i = 1; i <= n; ++i) {
-        std::string line = "line " + std::to_string(i) + " ";
-        s += line + std::string(static_cast<size_t>(length) - line.size(), 'x') + "\n";
-    }
-    return s;
-}
-
 // The key before the command is typed at once, or once the viewer has been idle.
 TEST_F(count_ahead_test, end_and_alt_l_after_the_count_leave_what_reading_leaves) {
     struct {
@@ -59,7 +50,7 @@ TEST_F(count_ahead_test, end_and_alt_l_after_the_count_leave_what_reading_leaves
     } files[] = {
         {"300 lines", numbered_lines(300)},
         {"no final line end", numbered_lines(299) + "line 300"},
-        {"lines cut at the read width", long_lines(400, 600)},
+        {"lines cut at the read width", long_lines(400, 600, "\n")},
         {"many blocks", numbered_lines(40000, "\n")},
         {"past the line limit", numbered_lines(65010)},
         {"at the line limit", numbered_lines(65000)},
@@ -103,7 +94,7 @@ TEST_F(count_ahead_test, a_file_written_after_the_count_is_read_again) {
     target = dir.path + "/view.txt";
     key_script_watch([] {
         if (key_script_left() != 1) return; // End is the last key
-        std::ofstream(target, std::ios::binary | std::ios::trunc) << long_lines(300, 40);
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << long_lines(300, 40, "\n");
     });
     path = dir.file("view.txt", numbered_lines(300));
     outcome read = run(keys{}.press(key_end));

@@ -17,16 +17,6 @@ struct end_goto_test : orvo_test {
     }
 };
 
-// File lines of 200 characters: three slices of at most 81 each at read width 82.
-std::string long_lines(int n) {
-    std::string s;
-    for (int i = 1; i <= n; ++i) {
-        std::string line = "line " + std::to_string(i) + " ";
-        s += line + std::string(200 - line.size(), 'x') + "\r\n";
-    }
-    return s;
-}
-
 TEST_F(end_goto_test, end_reads_to_the_end_and_shows_the_last_21_lines) {
     for (const std::string& eol : {"\r\n", "\n"}) {
         file(numbered_lines(30, eol));

@@ -172,17 +172,8 @@ TEST_F(limit_test, shell_and_editor_read_back_to_a_page_near_the_limit) {
     EXPECT_EQ(status_message(), "(**LIMIT**)");
 }
 
-// File lines of 200 characters: one display line at width 250, three at 80 and at 82.
-std::string long_lines(int n) {
-    std::string s;
-    for (int i = 1; i <= n; ++i) {
-        std::string line = "line " + std::to_string(i) + " ";
-        s += line + std::string(200 - line.size(), 'x') + "\r\n";
-    }
-    return s;
-}
-
 TEST_F(limit_test, wrap_mode_counts_its_own_display_lines_up_to_the_limit) {
+    // Lines of 200 characters: one display line each at width 250, three at 80 and at 82.
     path = dir.file("long.txt", long_lines(30000));
     run(keys{}.press(key_end));
     EXPECT_EQ(status_l(), "L 30000");

@@ -85,6 +85,15 @@ std::string numbered_lines(int n, const std::string& eol) {
     return s;
 }
 
+std::string long_lines(int n, int length, const std::string& eol) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) {
+        std::string line = "line " + std::to_string(i) + " ";
+        s += line + std::string(static_cast<size_t>(length) - line.size(), 'x') + eol;
+    }
+    return s;
+}
+
 int run_orvo(const std::vector<std::string>& args, const std::vector<script_key>& keys) {
     key_script(keys);
     return run_main(args);

@@ -31,6 +31,9 @@ struct temp_dir {
 
 // "line 1<eol>line 2<eol>..." up to line n.
 std::string numbered_lines(int n, const std::string& eol = "\r\n");
+// Lines "line N " filled out with 'x' to length characters (the line end not counted),
+// up to line n.
+std::string long_lines(int n, int length = 200, const std::string& eol = "\r\n");
 
 // Runs the program in-process as `orvo args...`, typing the keys; returns the exit
 // status, or status_script_end when the keys ran out first.
