@@ -48,11 +48,9 @@ void count_step() {
         ahead.done = true;
         return;
     }
-    const auto from = static_cast<int32_t>(dos_tell(ahead.fp));
     int k = dos_scan_lines(count_width, ahead.fp, step_ends, std::min(room, step_lines));
     if (k > 0) {
-        for (int j = 0; j < k; ++j) ahead.entries[ahead.count + 1 + j] = from + step_ends[j];
-        dos_pass(ahead.fp, step_ends[k - 1]);
+        dos_take_lines(ahead.fp, step_ends, k, &ahead.entries[ahead.count + 1]);
         ahead.count = static_cast<uint16_t>(ahead.count + k);
         return;
     }

@@ -128,11 +128,9 @@ int look_ahead(uint16_t count, int most) {
 
 void pass_ahead(uint16_t& count, int k) {
     if (k <= 0) return;
-    const int32_t from = static_cast<int32_t>(dos_tell(vs.view_fp));
-    for (int j = 0; j < k; ++j) vs.line_index[count + 1 + j] = from + ahead_ends[j];
-    dos_pass(vs.view_fp, ahead_ends[k - 1]);
+    dos_take_lines(vs.view_fp, ahead_ends, k, &vs.line_index[count + 1]);
     count = static_cast<uint16_t>(count + k);
-    vs.file_pos = from + ahead_ends[k - 1];
+    vs.file_pos = vs.line_index[count];
     vs.line_buf[0] = 0;
     bytes_read = ahead_ends[k - 1] - (k > 1 ? ahead_ends[k - 2] : 0);
 }

@@ -47,8 +47,9 @@ int dos_skip_line(int n, dos_stream* s);
 // have room for most + 64 values. The run stops before a line longer than n - 1 bytes.
 // Returns how many; the stream does not move.
 int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most);
-// Takes bytes bytes that dos_scan_lines found, without looking at them.
-void dos_pass(dos_stream* s, int32_t bytes);
+// Takes the first k of the lines dos_scan_lines found (ends as it gave them), without
+// looking at them again: the file position after each goes to positions[0] to [k - 1].
+void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int32_t* positions);
 // The next byte, or -1 at the end of the file (which then sets the flag).
 int dos_getc(dos_stream* s);
 // The next byte without taking it, or -1 at the end of the file; the flag stays as it was.

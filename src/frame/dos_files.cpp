@@ -245,8 +245,11 @@ int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
     return found;
 }
 
-void dos_pass(dos_stream* s, int32_t bytes) {
-    s->at = std::min(s->at + static_cast<size_t>(std::max(bytes, 0)), s->block_len);
+void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int32_t* positions) {
+    if (k <= 0) return;
+    const auto from = static_cast<int32_t>(dos_tell(s));
+    for (int j = 0; j < k; ++j) positions[j] = from + ends[j];
+    s->at = std::min(s->at + static_cast<size_t>(std::max(ends[k - 1], 0)), s->block_len);
 }
 
 int dos_getc(dos_stream* s) {
