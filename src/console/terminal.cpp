@@ -1,10 +1,13 @@
 // The terminal backend. The grid is mirrored on /dev/tty by the renderer, one write per
 // flush; keys are read from /dev/tty in raw mode and decoded into the key queue.
 //
-// Signals only set flags. The key wait and key_waiting turn them into actions: a fatal
-// signal ends the program (program_end{128 + signal}, after which term_close restores
-// the terminal), SIGTSTP restores the terminal and stops, SIGCONT takes raw mode again
-// and redraws, SIGWINCH re-reads the size and redraws.
+// Signals only set flags. They are held off while the program works and let in only
+// while it waits for the tty or looks at it, so no system calls change the signal mask
+// around a key; the key wait and the looks turn the flags into actions: a fatal signal
+// ends the program (program_end{128 + signal}, after which term_close restores the
+// terminal), SIGTSTP restores the terminal and stops, SIGCONT takes raw mode again and
+// redraws, SIGWINCH re-reads the size and redraws. Child programs get the terminal with
+// the signal mask the program started with.
 #include "console/terminal.h"
 
 #include <fcntl.h>
@@ -56,6 +59,7 @@ struct terminal_state {
     timespec last_look{};          // the last non-blocking look at the tty
     int polls = 0;                 // key_waiting calls since the clock was last read
     timespec last_flush{};
+    sigset_t let_in{};             // the signal mask the program started with
 };
 
 terminal_state term;
@@ -255,6 +259,20 @@ void remove_handlers() {
     for (int sig : other_signals) set_handler(sig, SIG_DFL);
 }
 
+// Holds the handled signals off.
+void hold_signals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : fatal_signals) sigaddset(&held, sig);
+    for (int sig : other_signals) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
+// The signal mask the program started with; signals held off until now arrive here.
+void let_signals_in() {
+    sigprocmask(SIG_SETMASK, &term.let_in, nullptr);
+}
+
 // Stops the program as SIGTSTP asked, with the terminal restored; takes it back after.
 void stop_now() {
     stop_asked = 0;
@@ -262,7 +280,9 @@ void stop_now() {
     send("\x1b[" + std::to_string(con_rows) + "H");
     leave_raw();
     set_handler(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP); // stopped here until SIGCONT
+    raise(SIGTSTP);   // held off until the signals are let in
+    let_signals_in(); // stopped here until SIGCONT
+    hold_signals();
     set_handler(SIGTSTP, on_stop);
     continued = 0;
     enter_raw();
@@ -314,22 +334,13 @@ void read_input() {
 }
 
 // Waits up to timeout_ms (-1: for ever) for the tty to be readable or a signal. The
-// signals are held off until the wait itself, so none slips in after the last look at
+// signals come in only during the wait itself, so none slips in after the last look at
 // the flags. Returns poll's answer.
 int wait_tty(int timeout_ms) {
-    sigset_t held, before;
-    sigemptyset(&held);
-    for (int sig : fatal_signals) sigaddset(&held, sig);
-    for (int sig : other_signals) sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, &before);
-    int r = -1;
-    if (!any_flag()) {
-        pollfd p{term.fd, POLLIN, 0};
-        timespec t{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-        r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &t, &before);
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return r;
+    if (any_flag()) return -1;
+    pollfd p{term.fd, POLLIN, 0};
+    timespec t{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    return ppoll(&p, 1, timeout_ms < 0 ? nullptr : &t, &term.let_in);
 }
 
 // Blocks until at least one key is queued, flushing first and after every signal.
@@ -349,10 +360,12 @@ void wait_for_key() {
     }
 }
 
-// Queues what has been typed by t, without waiting.
+// Queues what has been typed by t, without waiting; signals held off meanwhile come in
+// at the look.
 void look_at_tty(timespec t) {
     pollfd p{term.fd, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0) read_input();
+    const timespec at_once{};
+    if (ppoll(&p, 1, &at_once, &term.let_in) > 0) read_input();
     if (!term.input.empty()) decode_input(ms_between(term.input_at, t) >= esc_wait_ms);
 }
 
@@ -400,11 +413,13 @@ void term_suspend() {
     set_handler(SIGINT, SIG_IGN);
     set_handler(SIGQUIT, SIG_IGN);
     set_handler(SIGTSTP, SIG_DFL);
+    let_signals_in();
 }
 
 // Raw mode again; keys typed for the child are dropped, and everything is redrawn.
 void term_resume() {
     install_handlers();
+    hold_signals();
     continued = 0;
     stop_asked = 0;
     enter_raw();
@@ -475,6 +490,8 @@ bool term_open() {
     choose_mode();
     arm_last_resorts();
     install_handlers();
+    sigprocmask(SIG_SETMASK, nullptr, &term.let_in);
+    hold_signals();
     enter_raw();
     read_size();
     con_set_backend(&terminal_backend);
@@ -488,6 +505,7 @@ void term_close() {
         send("\x1b[" + std::to_string(con.cur_y) + ";" + std::to_string(con.cur_x) + "H");
     leave_raw();
     tcflush(term.fd, TCIFLUSH); // keys typed but not read must not reach the shell
+    let_signals_in();           // one held off meanwhile only sets its flag
     remove_handlers();
     con_set_backend(nullptr);
     close(term.fd);
