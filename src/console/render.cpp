@@ -263,11 +263,26 @@ int scroll_gain(const area_rows& a, int k) {
     return gain;
 }
 
+// Whether the viewing area of next is that of shown moved by k rows (up when positive)
+// with none of its rows in place: the move then spares all the rows it keeps.
+bool moved_whole(const render_screen& shown, const render_screen& next, int k) {
+    const con_cell(*have)[con_cols] = shown.cells + (render_scroll_top - 1);
+    const con_cell(*want)[con_cols] = next.cells + (render_scroll_top - 1);
+    for (int i = 0; i < scroll_rows; ++i)
+        if (same_row(want[i], have[i])) return false;
+    for (int i = std::max(0, -k); i < std::min(scroll_rows, scroll_rows - k); ++i)
+        if (!same_row(want[i], have[i + k])) return false;
+    return true;
+}
+
 // The move of the viewing area that spares the most rows (up when positive), or 0
 // when no move spares at least two. The nearest moves are tried first: a move by k can
 // spare no more than the rows - k rows it keeps, so the search ends once no farther
-// move could do better.
+// move could do better. A move by one row that spares all it keeps, as after Down or
+// Up, is found without hashing the rows: no other move can do better.
 int find_scroll(const render_screen& shown, const render_screen& next) {
+    for (int k : {1, -1})
+        if (moved_whole(shown, next, k)) return k;
     area_rows a{shown, next, {}, {}, {}};
     for (int i = 0; i < scroll_rows; ++i) {
         a.shown_hash[i] = row_hash(shown.cells[render_scroll_top - 1 + i]);
@@ -355,13 +370,11 @@ void place_cursor(writer& w, const render_screen& next) {
 
 } // namespace
 
-render_screen render_grid() {
-    render_screen s;
-    std::memcpy(s.cells, con.cells, sizeof s.cells);
-    s.cur_x = con.cur_x;
-    s.cur_y = con.cur_y;
-    s.shape = con.cursor_shape == 0 ? 0 : 2;
-    return s;
+void render_grid(render_screen& into) {
+    std::memcpy(into.cells, con.cells, sizeof into.cells);
+    into.cur_x = con.cur_x;
+    into.cur_y = con.cur_y;
+    into.shape = con.cursor_shape == 0 ? 0 : 2;
 }
 
 void render(render_screen& shown, const render_screen& next, bool full, int bells,

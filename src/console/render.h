@@ -25,8 +25,8 @@ struct render_mode {
     bool keep_region = true; // a scroll region may stay set after the frame, for the next
 };
 
-// The screen the grid shows now: its cells, cursor and cursor shape.
-render_screen render_grid();
+// Takes into it the screen the grid shows now: its cells, cursor and cursor shape.
+void render_grid(render_screen& into);
 
 // Appends to out the bytes that turn the terminal from shown into next, and makes shown
 // what the terminal then shows. With full, what the terminal shows is unknown: it is

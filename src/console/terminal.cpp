@@ -126,7 +126,7 @@ std::string frame_bytes() {
         out.append(static_cast<size_t>(bells > 0), '\a');
         return out;
     }
-    term.sent = render_grid();
+    render_grid(term.sent);
     render(term.shown, term.sent, term.full_redraw, bells, term.mode, out);
     term.full_redraw = false;
     return out;

@@ -93,9 +93,10 @@ TEST_F(hostile_input_test, a_file_without_read_permission_cannot_be_read) {
 // Whether the bytes sent to the terminal for the screen hold an escape sequence other than
 // the CSI ones the renderer writes, a BEL or a byte that is never UTF-8.
 bool terminal_bytes_are_clean() {
-    render_screen shown;
+    render_screen shown, next;
+    render_grid(next);
     std::string out;
-    render(shown, render_grid(), true, 0, render_mode{}, out);
+    render(shown, next, true, 0, render_mode{}, out);
     for (size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
         if (c == 0x07 || c == 0xFE || c == 0xFF) return false;
