@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int32_t page_rows = 21;
-constexpr int ahead_lines = 1024; // lines taken at once from the stream's buffer
 
 // Wrap mode counts the file afresh from its start, in slices of at most 81 characters.
 void start_wrap_count() {
@@ -41,7 +40,7 @@ bool read_rest() {
     while (true) {
         // The lines already in the stream's buffer go at once, a key poll for each;
         // the line that needs a read follows on its own.
-        int ahead = look_ahead(vs.bottom_line, ahead_lines);
+        int ahead = look_ahead(vs.bottom_line, line_limit);
         int free = key_free_polls(ahead);
         pass_ahead(vs.bottom_line, free);
         if (free < ahead || key_waiting()) return false; // the end-of-file flag is clear here

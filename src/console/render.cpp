@@ -125,19 +125,29 @@ void move_to(writer& w, int x, int y) {
     w.shown.cur_y = y;
 }
 
+// Puts the bytes of the glyph for ch at out (at most 3); returns how many.
+size_t glyph_bytes(uint8_t ch, bool utf8, char* out) {
+    if (ch >= 0x20 && ch < 0x7F) { // printable ASCII is its own glyph in both tables
+        out[0] = static_cast<char>(ch);
+        return 1;
+    }
+    if (!utf8) {
+        out[0] = cp437_ascii(ch);
+        return 1;
+    }
+    std::string_view g = cp437_utf8(ch);
+    std::memcpy(out, g.data(), g.size());
+    return g.size();
+}
+
 // Writes cell (x, y) of next as its glyph in its colours.
 void put_cell(writer& w, const render_screen& next, int x, int y) {
     const con_cell& c = next.cells[y - 1][x - 1];
     // Along a run of cells the cursor is already there and the colours are in force.
     if (w.shown.cur_x != x || w.shown.cur_y != y) move_to(w, x, y);
     if (w.shown.pen != c.attr) set_pen(w, c.attr);
-    if (!w.mode.utf8) {
-        w.out += cp437_ascii(c.ch);
-    } else if (std::string_view glyph = cp437_utf8(c.ch); glyph.size() == 1) {
-        w.out += glyph[0];
-    } else {
-        w.out += glyph;
-    }
+    char glyph[3];
+    w.out.append(glyph, glyph_bytes(c.ch, w.mode.utf8, glyph));
     w.shown.cells[y - 1][x - 1] = c;
     // After the last column the terminal holds the cursor in a pending wrap: unknown.
     w.shown.cur_x = x < con_cols ? x + 1 : -1;
@@ -153,16 +163,7 @@ int put_run(writer& w, const con_cell* want, con_cell* have, int x, int to) {
     char glyphs[con_cols * 3]; // a row's glyphs, at most 3 bytes each in UTF-8
     size_t n = 0;
     for (; x <= end && want[x - 1].attr == pen && !same_look(want[x - 1], have[x - 1]); ++x) {
-        uint8_t ch = want[x - 1].ch;
-        if (ch >= 0x20 && ch < 0x7F) { // printable ASCII is its own glyph in both tables
-            glyphs[n++] = static_cast<char>(ch);
-        } else if (utf8) {
-            std::string_view g = cp437_utf8(ch);
-            std::memcpy(glyphs + n, g.data(), g.size());
-            n += g.size();
-        } else {
-            glyphs[n++] = cp437_ascii(ch);
-        }
+        n += glyph_bytes(want[x - 1].ch, utf8, glyphs + n);
         have[x - 1] = want[x - 1];
     }
     w.out.append(glyphs, n);
