@@ -44,8 +44,9 @@ uint16_t read_to_end(int16_t h);
 uint16_t go_to_line(uint16_t bottom);
 // Counting ahead, for End and Alt-L: while no key has been typed, the command loop goes
 // on counting the display lines of a text file as End reads them with wrap off.
-// count_ahead_new_file drops the count of the file viewed before.
-void count_ahead_new_file();
+// count_ahead_forget drops the count and closes its stream: when a file is opened or
+// closed, and while an outside program has the file.
+void count_ahead_forget();
 void count_ahead_while_idle();
 // Going on reading from line count, at most to line most: takes the lines counted ahead,
 // when the file has not been written since and the count agrees with the line index at

@@ -64,7 +64,7 @@ void count_step() {
 
 } // namespace
 
-void count_ahead_new_file() {
+void count_ahead_forget() {
     forget_count();
 }
 
@@ -97,6 +97,7 @@ void take_counted_lines(uint16_t& count, uint16_t most) {
     std::copy(ahead.entries.begin() + count + 1, ahead.entries.begin() + last + 1,
               vs.line_index.begin() + count + 1);
     count = last;
+    if (last > vs.lines_indexed) vs.lines_indexed = last;
     vs.file_pos = vs.line_index[last];
     seek_entry(last);
 }

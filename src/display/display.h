@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Reads one display line from the viewed file into line_buf. Returns 0.
 int next_line(int16_t width);
@@ -75,3 +76,6 @@ uint16_t draw_page_after(int32_t s, int16_t h);
 // Row 1 of the viewing area turns black on red, a beep sounds and text is written at
 // column. The colours stay black on red.
 void show_alert(int16_t column, const char* text);
+// Shows text centred on row 1 of the viewing area in black on red with a beep, waits for
+// a key and sets the text colours again.
+void alert_and_wait(const std::string& text);

@@ -74,6 +74,15 @@ void read_line(int16_t width, bool store) {
     if (!ended && dos_eof(vs.view_fp)) vs.limit_met = 0; // the file's own end
 }
 
+// Entry n has not been recorded since the file was opened (the file changed while an
+// outside program had it): the stream goes to the last entry known and reads on from
+// there, recording each line, to entry n or the end of the file.
+void read_on_to_entry(uint16_t n) {
+    uint16_t count = vs.lines_indexed;
+    dos_seek(vs.view_fp, vs.line_index[count]);
+    while (count < n && read_on(count) && !dos_eof(vs.view_fp)) {}
+}
+
 // Lines found ahead by look_ahead, as byte counts from the read position to their ends.
 constexpr int ahead_most = 1024;
 int32_t ahead_ends[ahead_most + 64];
@@ -92,10 +101,12 @@ void pass_line(int16_t width) {
 void record_line(uint16_t n) {
     vs.file_pos = static_cast<int32_t>(dos_tell(vs.view_fp));
     vs.line_index[n] = vs.file_pos;
+    if (n > vs.lines_indexed) vs.lines_indexed = n;
     if (n >= line_limit) stop_at_line_limit();
 }
 
 void seek_entry(uint16_t n) {
+    if (n > vs.lines_indexed && n < line_limit) return read_on_to_entry(n);
     dos_seek(vs.view_fp, vs.line_index[n]);
     if (n >= line_limit) dos_mark_end(vs.view_fp);
 }
@@ -130,6 +141,7 @@ void pass_ahead(uint16_t& count, int k) {
     if (k <= 0) return;
     dos_take_lines(vs.view_fp, ahead_ends, k, &vs.line_index[count + 1]);
     count = static_cast<uint16_t>(count + k);
+    if (count > vs.lines_indexed) vs.lines_indexed = count;
     vs.file_pos = vs.line_index[count];
     vs.line_buf[0] = 0;
     bytes_read = ahead_ends[k - 1] - (k > 1 ? ahead_ends[k - 2] : 0);

@@ -116,3 +116,10 @@ void show_alert(int16_t column, const char* text) {
     con_goto(column, 1);
     con_write(text);
 }
+
+void alert_and_wait(const std::string& text) {
+    int16_t column = static_cast<int16_t>(40 - static_cast<int>(text.size()) / 2);
+    show_alert(column < 1 ? 1 : column, text.c_str());
+    key_read();
+    text_colours();
+}

@@ -20,14 +20,18 @@ uint16_t editor_line(uint16_t bottom) {
 }
 
 // The commands around the editor, each waiting for the one before: the screen cleared
-// for it, and a pause after it so its last words can be read.
+// for it, and a pause after it so its last words can be read. An editor that cannot be
+// started is reported instead of the pause.
 void run_editor_commands(const std::string& editor, const std::string& path, uint16_t line) {
     run_command("cls");
     run_command("echo off");
     con_cursor(2);
-    dos_run_editor(editor, path, line);
-    run_command("echo.");
-    run_command("pause");
+    if (dos_run_editor(editor, path, line)) {
+        run_command("echo.");
+        run_command("pause");
+    } else {
+        report_not_run(editor);
+    }
     run_command("echo on");
 }
 

@@ -1,10 +1,13 @@
 // Letting go of the viewed file around an outside program and taking it again: the shell
-// and the editor may change, move or delete the file while it is closed.
+// and the editor may change, move or delete the file while it is closed. A file that comes
+// back as it went keeps its line index and every count; one that has changed is counted
+// afresh, from its start, as far as each command needs.
 #include "external/hand_off.h"
 
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
 #include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
@@ -13,7 +16,34 @@
 
 namespace hand_off {
 
-namespace {} // namespace
+namespace {
+
+// The file as it was let go, and its line index while the outside program runs.
+dos_file_stamp stamp_before;
+std::vector<int32_t> kept_index;
+int32_t kept_pos = 0;
+// Whether the file taken again is another than the one let go.
+bool changed = false;
+
+// What was known of the file before no longer holds: its last line, whether the page met
+// its end, and the lines the search remembers (find again goes on from the page shown).
+void forget_the_old_file() {
+    vs.line_index.assign(line_index_entries, 0);
+    vs.lines_indexed = 0;
+    vs.last_line = 0;
+    vs.end_scroll = 0;
+    vs.limit_met = 0;
+    vs.hit_line = 0;
+    vs.resume_line = 0;
+    vs.search_failed = 0;
+    vs.search_from = 21;
+}
+
+} // namespace
+
+void report_not_run(const std::string& program) {
+    alert_and_wait("can't run " + program + " Press any key");
+}
 
 void clear_reading() {
     show_status(vs.top_line, vs.h_offset, clear_message);
@@ -27,8 +57,12 @@ void plain_screen() {
 }
 
 void let_go_of_file() {
-    vs.file_pos = 0;
+    stamp_before = dos_stamp(vs.view_fp);
+    kept_index.swap(vs.line_index);
     std::vector<int32_t>().swap(vs.line_index);
+    kept_pos = vs.file_pos;
+    vs.file_pos = 0;
+    count_ahead_forget();
     dos_close(vs.view_fp);
     vs.view_fp = nullptr;
 }
@@ -37,17 +71,32 @@ bool take_file_again() {
     con_window(1, 1, 80, 25);
     text_colours();
     con_cursor(0);
-    vs.line_index.assign(line_index_entries, 0);
     vs.view_fp = dos_open_shared(vs.full_path.c_str());
-    if (vs.view_fp) return true;
-    std::vector<int32_t>().swap(vs.line_index);
-    vs.file_kind = 3;
-    plain_screen();
-    report_open_failure(vs.full_path.c_str());
-    return false;
+    if (!vs.view_fp) {
+        std::vector<int32_t>().swap(kept_index);
+        vs.file_kind = 3;
+        plain_screen();
+        report_open_failure(vs.full_path.c_str());
+        return false;
+    }
+    changed = !(dos_stamp(vs.view_fp) == stamp_before);
+    if (changed) {
+        forget_the_old_file();
+    } else {
+        vs.line_index.swap(kept_index);
+        vs.file_pos = kept_pos;
+    }
+    std::vector<int32_t>().swap(kept_index);
+    return true;
 }
 
 bool read_forward_to(uint16_t& count, uint16_t target) {
+    if (!changed && target <= vs.lines_indexed) { // every line up to target is known
+        count = target;
+        seek_entry(target);
+        vs.file_pos = vs.line_index[target];
+        return true;
+    }
     while (!dos_eof(vs.view_fp)) {
         next_line(vs.read_width);
         if (dos_eof(vs.view_fp)) return false;
@@ -61,6 +110,7 @@ uint16_t show_page_after(uint16_t target) {
     clear_reading();
     uint16_t bottom = draw_page(21, 0, target, vs.ruler_row);
     show_status(vs.top_line, 0, "");
+    if (changed) vs.search_from = bottom; // a failed search comes back to this page
     return bottom;
 }
 

@@ -3,22 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace hand_off {
 
+// An outside program could not be started: says so on row 1 with a beep and waits for a
+// key.
+void report_not_run(const std::string& program);
 // Clears "(*Reading*)" from the message field.
 void clear_reading();
 // The whole screen as window, cleared to light grey on black, for an outside program.
 void plain_screen();
-// Closes the viewed file and gives back the line index while an outside program runs.
+// Closes the viewed file (and the count ahead's stream on it) and puts its line index
+// aside while an outside program runs, noting how the file stood.
 void let_go_of_file();
-// Opens the file again by its path as given, with a new zero-filled line index. When it
-// has gone, reports it, leaves no file open (file_kind 3, so the command loop ends and the
-// file is closed as by a quit key) and returns false.
+// Opens the file again by its path as given. The same file, unwritten, gets its line index
+// back; another or a changed one gets a new zero-filled index, and its last line, the end
+// met and the search's remembered lines are forgotten. When the file has gone, reports it,
+// leaves no file open (file_kind 3, so the command loop ends and the file is closed as by
+// a quit key) and returns false.
 bool take_file_again();
-// Reads the reopened file forward from its start, counting and recording each display
-// line in count, until count reaches target. The line during which the end of the file is
-// met is not counted. Returns false when the file ended first.
+// Brings count to target: straight from the line index when the file came back unchanged,
+// else by reading the file forward from its start, counting and recording each display
+// line. The line during which the end of the file is met is not counted. Returns false
+// when the file ended first.
 bool read_forward_to(uint16_t& count, uint16_t target);
 // Clears "(*Reading*)" and draws the page after line target from column 1. Returns the
 // page's bottom line.

@@ -38,9 +38,10 @@ uint16_t shell_to_dos() {
     vs.bottom_line = 0;
     let_go_of_file();
     show_shell_screen();
-    run_command("");
+    bool ran = run_command("");
     // Going back by chdir to the saved directory builds no command text from its name.
     dos_change_dir(saved_dir);
+    if (!ran) report_not_run(dos_user_shell());
     if (!take_file_again()) return 0;
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     if (!read_forward_to(vs.bottom_line, back)) {

@@ -22,11 +22,15 @@ void dos_close(dos_stream* s);
 // A second stream on the file s reads (the same file even if its name has gone), with a
 // position and buffer of its own.
 dos_stream* dos_open_again(dos_stream* s);
-// The file's size and time of its last change: two readings differ when the file has been
-// written in between.
+// Which file a stream reads and how it stood: its device and inode, its size and the times
+// of its last change of contents and of status. Two readings differ when the file has been
+// written, replaced or touched in between.
 struct dos_file_stamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
     int64_t size = -1;
     int64_t changed_ns = -1;
+    int64_t status_ns = -1;
     bool operator==(const dos_file_stamp&) const = default;
 };
 dos_file_stamp dos_stamp(dos_stream* s);
@@ -73,8 +77,9 @@ std::vector<std::string> dos_find_files(const char* pattern);
 struct dos_out;
 
 // Opens "lpt1" as a pipe to the print spooler, or any other name for appending.
-// Trailing blanks of a name are dropped and an empty name fails. nullptr on failure.
-dos_out* dos_open_output(const char* name);
+// Trailing blanks of a name are dropped and an empty name fails. A name that is the file
+// `never_into` reads (by any path or link to it) fails too. nullptr on failure.
+dos_out* dos_open_output(const char* name, dos_stream* never_into = nullptr);
 void dos_write(dos_out* out, const char* data, size_t n);
 // Closes the stream; false when a write or the close itself failed.
 bool dos_close_output(dos_out* out);
@@ -82,8 +87,15 @@ bool dos_close_output(dos_out* out);
 // --- The command interpreter and the editor (dos_process.cpp) ------------------------
 
 // Runs one of the DOS commands the viewer uses ("dir /w", "cls", "echo off", "echo on",
-// "echo.", "pause"); the empty command starts the user's interactive shell.
-void run_command(const char* command);
+// "echo.", "pause"); the empty command starts the user's interactive shell. False when
+// the command is unknown or the shell could not be started.
+bool run_command(const char* command);
+// The user's shell as named: COMSPEC when set, else SHELL, else /bin/sh. A name without a
+// slash is looked for in the absolute directories of PATH only.
+std::string dos_user_shell();
+// Opens /dev/null on each of the standard descriptors 0 to 2 that is closed, so that no
+// file the program opens later lands there and reaches a child as its standard stream.
+void dos_open_standard_streams();
 // The current directory, and going back to it.
 std::string dos_current_dir();
 void dos_change_dir(const std::string& dir);
@@ -92,8 +104,12 @@ void dos_change_dir(const std::string& dir);
 std::string dos_find_on_path(const char* name);
 // Looks for the editor Q along PATH; the path found, or empty.
 std::string dos_find_editor();
+// A path as an argument for another program: one that begins with '-' gets "./" in front,
+// so that it cannot be taken for an option.
+std::string dos_path_argument(const std::string& path);
 // Runs the editor directly with the arguments Q, path and -N<line>, and waits for it.
-void dos_run_editor(const std::string& editor, const std::string& path, unsigned line);
+// False when it could not be started.
+bool dos_run_editor(const std::string& editor, const std::string& path, unsigned line);
 
 // --- Ending the program --------------------------------------------------------------
 

@@ -101,8 +101,11 @@ dos_stream* dos_open_again(dos_stream* s) {
 dos_file_stamp dos_stamp(dos_stream* s) {
     struct stat st;
     if (fstat(s->fd, &st) != 0) return {};
-    return {static_cast<int64_t>(st.st_size),
-            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    auto ns = [](const timespec& t) {
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
 }
 
 void dos_close(dos_stream* s) {

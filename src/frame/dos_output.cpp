@@ -94,15 +94,27 @@ dos_out* open_printer() {
     return new dos_out{fds[1], pid, false, {}};
 }
 
+// Whether fd is the file the stream s reads: the same device and inode, whatever the
+// path, link or hard link that led to it.
+bool same_file(int fd, dos_stream* s) {
+    if (!s) return false;
+    struct stat st;
+    dos_file_stamp viewed = dos_stamp(s);
+    return fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_dev) == viewed.device &&
+           static_cast<uint64_t>(st.st_ino) == viewed.inode;
+}
+
 // A named file opened for appending, created if missing (mode 0666 less the umask).
 // Without O_NONBLOCK a FIFO with no reader would hang the viewer; it fails instead. A
-// terminal is refused: the marked text would reach it raw.
-dos_out* open_file(const std::string& name) {
+// terminal is refused: the marked text would reach it raw. So is the viewed file, which
+// is only ever read; opening it to append writes nothing yet.
+dos_out* open_file(const std::string& name, dos_stream* never_into) {
     int fd =
         open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) return nullptr;
     int flags = fcntl(fd, F_GETFL);
-    if (isatty(fd) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    if (isatty(fd) || same_file(fd, never_into) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
         close(fd);
         return nullptr;
     }
@@ -119,13 +131,13 @@ bool spooler_succeeded(pid_t pid) {
 
 } // namespace
 
-dos_out* dos_open_output(const char* name) {
+dos_out* dos_open_output(const char* name, dos_stream* never_into) {
     std::string s = without_trailing_blanks(name);
     if (s.empty()) return nullptr;
     // A reader that leaves early must give a failed write, not end the viewer.
     std::signal(SIGPIPE, SIG_IGN);
     if (strcasecmp(s.c_str(), "lpt1") == 0) return open_printer();
-    return open_file(s);
+    return open_file(s, never_into);
 }
 
 void dos_write(dos_out* out, const char* data, size_t n) {

@@ -187,9 +187,9 @@ void hand_terminal(posix_spawn_file_actions_t* actions, int tty) {
         if (tty >= 0 && !isatty(fd)) posix_spawn_file_actions_adddup2(actions, tty, fd);
 }
 
-// Starts the program with argv and waits for it to end; with search_path a name without
-// a slash is looked for along PATH. Returns false when it could not be started.
-bool spawn_and_wait(const char* program, char* const argv[], bool search_path) {
+// Starts the program at the path `program` with argv and waits for it to end. Returns
+// false when it could not be started.
+bool spawn_and_wait(const char* program, char* const argv[]) {
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     set_child_signals(&attr);
@@ -198,8 +198,7 @@ bool spawn_and_wait(const char* program, char* const argv[], bool search_path) {
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     hand_terminal(&actions, tty);
     pid_t pid = 0;
-    int rc = search_path ? posix_spawnp(&pid, program, &actions, &attr, argv, environ)
-                         : posix_spawn(&pid, program, &actions, &attr, argv, environ);
+    int rc = posix_spawn(&pid, program, &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (tty >= 0) close(tty);
@@ -210,19 +209,85 @@ bool spawn_and_wait(const char* program, char* const argv[], bool search_path) {
 }
 
 // Runs a child program with the terminal in normal mode, the viewer ignoring Ctrl-C and
-// Ctrl-\ while it waits; the terminal is raw again and fully redrawn afterwards.
-void run_child(const char* program, char* const argv[], bool search_path) {
+// Ctrl-\ while it waits; the terminal is raw again and fully redrawn afterwards. Returns
+// false when the program could not be started.
+bool run_child(const char* program, char* const argv[]) {
     fflush(stdout);
     con_flush();
     con_suspend();
     keyboard_signals saved = ignore_keyboard_signals();
-    spawn_and_wait(program, argv, search_path);
+    bool started = spawn_and_wait(program, argv);
     restore_keyboard_signals(saved);
     con_resume();
+    return started;
 }
 
-// The user's interactive shell: COMSPEC when set, else SHELL, else /bin/sh.
-std::string user_shell() {
+// The user's shell as a program to start: a name with a slash as it stands, any other
+// looked for in the absolute directories of PATH only; empty when there is none.
+std::string shell_program(const std::string& shell) {
+    if (shell.find('/') != std::string::npos) return shell;
+    return dos_find_on_path(shell.c_str());
+}
+
+bool run_shell() {
+    std::string shell = dos_user_shell();
+    std::string program = shell_program(shell);
+    if (program.empty()) return false;
+    char* argv[] = {shell.data(), nullptr};
+    return run_child(program.c_str(), argv);
+}
+
+// --- The console commands ----------------------------------------------------------------
+
+bool clear_screen() {
+    con_window(1, 1, 80, 25);
+    con_clear();
+    con_flush();
+    return true;
+}
+
+bool echo_empty_line() {
+    con_print("\r\n");
+    return true;
+}
+
+bool pause_for_key() {
+    con_print("Press any key to continue . . .");
+    key_read();
+    con_print("\r\n");
+    return true;
+}
+
+bool do_nothing() {
+    return true;
+}
+
+bool list_wide_done() {
+    list_wide();
+    return true;
+}
+
+struct builtin_command {
+    const char* text;
+    bool (*run)();
+};
+
+const builtin_command builtin_commands[] = {
+    {"", run_shell},          {"dir /w", list_wide_done}, {"cls", clear_screen},
+    {"echo off", do_nothing}, {"echo on", do_nothing},    {"echo.", echo_empty_line},
+    {"pause", pause_for_key},
+};
+
+} // namespace
+
+bool run_command(const char* command) {
+    fflush(stdout);
+    for (const auto& builtin : builtin_commands)
+        if (std::strcmp(command, builtin.text) == 0) return builtin.run();
+    return false;
+}
+
+std::string dos_user_shell() {
     for (const char* name : {"COMSPEC", "SHELL"}) {
         const char* value = std::getenv(name);
         if (value && *value) return value;
@@ -230,49 +295,13 @@ std::string user_shell() {
     return "/bin/sh";
 }
 
-void run_shell() {
-    std::string shell = user_shell();
-    char* argv[] = {shell.data(), nullptr};
-    run_child(shell.c_str(), argv, true);
-}
-
-// --- The console commands ----------------------------------------------------------------
-
-void clear_screen() {
-    con_window(1, 1, 80, 25);
-    con_clear();
-    con_flush();
-}
-
-void echo_empty_line() {
-    con_print("\r\n");
-}
-
-void pause_for_key() {
-    con_print("Press any key to continue . . .");
-    key_read();
-    con_print("\r\n");
-}
-
-void do_nothing() {}
-
-struct builtin_command {
-    const char* text;
-    void (*run)();
-};
-
-const builtin_command builtin_commands[] = {
-    {"", run_shell},          {"dir /w", list_wide},   {"cls", clear_screen},
-    {"echo off", do_nothing}, {"echo on", do_nothing}, {"echo.", echo_empty_line},
-    {"pause", pause_for_key},
-};
-
-} // namespace
-
-void run_command(const char* command) {
-    fflush(stdout);
-    for (const auto& builtin : builtin_commands)
-        if (std::strcmp(command, builtin.text) == 0) return builtin.run();
+void dos_open_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free descriptor is fd itself, so the open fills it.
+        int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd >= 0 && null_fd != fd) close(null_fd);
+    }
 }
 
 // --- The current directory and the editor ------------------------------------------------
@@ -316,10 +345,14 @@ std::string dos_find_editor() {
     return dos_find_on_path("Q");
 }
 
-void dos_run_editor(const std::string& editor, const std::string& path, unsigned line) {
+std::string dos_path_argument(const std::string& path) {
+    return path.starts_with("-") ? "./" + path : path;
+}
+
+bool dos_run_editor(const std::string& editor, const std::string& path, unsigned line) {
     std::string name = "Q";
-    std::string file = path;
+    std::string file = dos_path_argument(path);
     std::string at_line = "-N" + std::to_string(line);
     char* argv[] = {name.data(), file.data(), at_line.data(), nullptr};
-    run_child(editor.c_str(), argv, false);
+    return run_child(editor.c_str(), argv);
 }

@@ -102,6 +102,7 @@ int view_file_list(const char* pattern) {
 }
 
 int orvo_program(int argc, char** argv) {
+    dos_open_standard_streams();
     if (argc >= 2 && !term_open()) {
         std::fputs("orvo: viewing a file needs a terminal\n", stderr);
         return 2;

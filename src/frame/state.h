@@ -33,6 +33,8 @@ struct viewer_state {
     std::vector<char> show_buf;      // the display line after tab expansion (300 bytes)
     std::vector<int32_t> line_index; // entry n: offset at which display line n + 1 begins
     int32_t file_pos = 0;            // stream position after the latest display line read
+    uint16_t lines_indexed = 0;      // entries 1 to this hold the file's own offsets; the
+                                     // ones above it have not been read since the file opened
 
     // Position in the file.
     uint16_t top_line = 0;    // display line on row 1 after the latest page drawn

@@ -83,9 +83,12 @@ void reset_file_fields() {
     vs.h_offset = 0;
     vs.end_scroll = 0;
     vs.limit_met = 0;
+    vs.lines_indexed = 0;
 }
 
+// Closes the viewed file, and the count ahead's own stream on it with it.
 void close_view_fp() {
+    count_ahead_forget();
     dos_close(vs.view_fp);
     vs.view_fp = nullptr;
 }
@@ -109,6 +112,7 @@ void close_file() {
 void show_first_page(const char* path) {
     vs.full_path = path;
     vs.line_index.assign(line_index_entries, 0);
+    vs.lines_indexed = 0;
     classify_file();
     vs.show_name = upper_cased(vs.full_path);
     con_cursor(0);
@@ -117,7 +121,7 @@ void show_first_page(const char* path) {
     vs.line_index[0] = 0;
     vs.top_line = 0;
     search_new_file();
-    count_ahead_new_file();
+    count_ahead_forget();
     vs.bottom_line = draw_page(21, 0, 0, 1);
     vs.ruler_row = 10;
 }

@@ -14,7 +14,7 @@ std::string opened_name;
 
 bool open_output(const char* name) {
     opened_name = name;
-    vs.out_fp = dos_open_output(name);
+    vs.out_fp = dos_open_output(name, vs.view_fp);
     return vs.out_fp != nullptr;
 }
 
@@ -23,12 +23,4 @@ bool close_output() {
     vs.out_fp = nullptr;
     if (!written) alert_and_wait("can't write " + opened_name + " Press any key");
     return written;
-}
-
-void alert_and_wait(const std::string& text) {
-    int16_t column = static_cast<int16_t>(40 - static_cast<int>(text.size()) / 2);
-    show_alert(column < 1 ? 1 : column, text.c_str());
-    key_read();
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
 }

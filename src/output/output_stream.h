@@ -11,6 +11,3 @@ bool open_output(const char* name);
 // key" on row 1 of the viewing area with a beep and waits for a key. Returns whether
 // everything was written.
 bool close_output();
-// Shows text centred on row 1 of the viewing area in black on red with a beep, waits for
-// a key and sets the text colours again.
-void alert_and_wait(const std::string& text);

@@ -289,3 +289,26 @@ TEST_F(line_reader, lines_taken_at_once_are_recorded_as_one_at_a_time) {
 }
 
 } // namespace
+
+namespace {
+
+// An entry not yet recorded in this file's index is reached by reading on from the last
+// one that is, never by a seek to the zero it holds.
+TEST_F(line_reader, seeking_an_entry_not_yet_read_reads_on_to_it) {
+    ASSERT_TRUE(open_view(dir.file("f.txt", numbered_lines(50, "\n")), 0));
+    uint16_t count = 0;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(read_on(count));
+    EXPECT_EQ(vs.lines_indexed, 10);
+    seek_entry(30);
+    next_line(250);
+    EXPECT_STREQ(vs.line_buf.data(), "line 31\n");
+    EXPECT_EQ(vs.lines_indexed, 30);
+    EXPECT_EQ(vs.line_index[30], static_cast<int32_t>(numbered_lines(30, "\n").size()));
+
+    seek_entry(60); // beyond the end: the stream is left at the end of the file
+    next_line(250);
+    EXPECT_TRUE(read_met_end());
+    EXPECT_EQ(vs.lines_indexed, 50);
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,9 +63,9 @@ TEST_F(editor_test, a_file_made_shorter_is_read_to_its_end_and_the_screen_left_a
               status_script_end);
     EXPECT_EQ(args_of("q"), (std::vector<std::string>{path, "-N43"}));
     EXPECT_EQ(vs.bottom_line, 3); // the lines read again
-    EXPECT_EQ(vs.last_line, 60);  // kept from before the edit
+    EXPECT_EQ(vs.last_line, 0);   // the file changed: its last line is not known yet
     EXPECT_EQ(screen_line(2), "Press any key to continue . . .");
-    EXPECT_NE(screen_row(23).find("L 60 "), std::string::npos);
+    EXPECT_EQ(screen_text(22, 23, 12), std::string(12, ' ')) << screen_row(23);
     EXPECT_EQ(screen_text(65, 23, 16), std::string(16, ' '));
 }
 
@@ -74,6 +76,35 @@ TEST_F(editor_test, shell_characters_in_the_name_reach_the_editor_unchanged_and_
     ASSERT_EQ(run_orvo({path}, edit_at(21)), status_script_end);
     EXPECT_EQ(args_of("q"), (std::vector<std::string>{path, "-N1"}));
     for (const char* ran : {"ran1", "ran2", "ran3", "ran4"}) EXPECT_FALSE(read(ran)) << ran;
+    EXPECT_EQ(screen_line(1), "line 2");
+}
+
+// A path that begins with '-' reaches the editor as ./-p, never as an option.
+TEST_F(editor_test, a_path_that_looks_like_an_option_is_passed_as_a_path) {
+    dir.file("-p", numbered_lines(30));
+    stand_in_editor();
+    ASSERT_EQ(run_orvo({"*p"}, edit_at(21)), status_script_end);
+    EXPECT_EQ(args_of("q"), (std::vector<std::string>{"./-p", "-N1"}));
+    EXPECT_EQ(screen_line(1), "line 2");
+}
+
+// An editor that is found but cannot be started is reported instead of the pause, and a
+// key brings the page back.
+TEST_F(editor_test, an_editor_that_cannot_start_is_reported_on_row_1) {
+    std::string path = dir.file("f.txt", numbered_lines(60));
+    std::string q = bin + "/Q";
+    std::ofstream(q) << "#!/nonexistent/interpreter\n";
+    chmod(q.c_str(), 0755);
+    ASSERT_EQ(run_orvo({path}, {{key_alt_e}}), status_script_end);
+    std::string message = "can't run " + q + " Press any key";
+    int column = std::max(1, 40 - static_cast<int>(message.size()) / 2);
+    EXPECT_EQ(screen_text(column, 1, static_cast<int>(message.size())), message) << screen_row(1);
+    EXPECT_EQ(screen_attr(1, 1), 0x40);
+    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_EQ(screen_line(2), ""); // no pause after it
+
+    reset_all();
+    ASSERT_EQ(run_orvo({path}, {{key_alt_e}, {key_enter}}), status_script_end);
     EXPECT_EQ(screen_line(1), "line 2");
 }
 

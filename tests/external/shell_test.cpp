@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,9 +62,9 @@ TEST_F(shell_test, a_file_made_shorter_is_read_to_its_end_and_the_screen_left_as
     stand_in_shell("printf 'one\\ntwo\\nthree\\n' > f.txt");
     ASSERT_EQ(run_orvo({path}, {{key_pgdn}, {key_pgdn}, {key_alt_d}}), status_script_end);
     EXPECT_EQ(vs.bottom_line, 3); // the lines read again
-    EXPECT_EQ(vs.last_line, 60);
+    EXPECT_EQ(vs.last_line, 0);   // the file changed: its last line is not known yet
     EXPECT_EQ(screen_text(25, 12, 33), " Type \"Exit\" to return to \"ORVO\" ");
-    EXPECT_TRUE(status_shows("L 60 ")) << screen_row(23);
+    EXPECT_EQ(screen_text(22, 23, 12), std::string(12, ' ')) << screen_row(23);
 }
 
 TEST_F(shell_test, the_shell_gets_the_screen_with_the_way_back_in_normal_mode) {
@@ -117,8 +119,10 @@ TEST_P(shell_choices, comspec_comes_before_shell_and_one_that_cannot_start_is_pa
     script(bin + "/comspec", "comspec", "");
     if (GetParam().comspec) setenv("COMSPEC", stand_in(GetParam().comspec).c_str(), 1);
     setenv("SHELL", stand_in(GetParam().shell).c_str(), 1);
-    ASSERT_EQ(run_orvo({path}, {{key_pgdn}, {key_alt_d}}), status_script_end);
     std::string ran = GetParam().ran;
+    std::vector<script_key> keys{{key_pgdn}, {key_alt_d}};
+    if (ran.empty()) keys.push_back({key_enter}); // the key the "can't run" alert waits for
+    ASSERT_EQ(run_orvo({path}, keys), status_script_end);
     EXPECT_EQ(args_of("comspec").has_value(), ran == "comspec");
     EXPECT_EQ(args_of("shell").has_value(), ran == "shell");
     EXPECT_EQ(screen_line(1), "line 22"); // the viewer goes on either way
@@ -129,6 +133,70 @@ INSTANTIATE_TEST_SUITE_P(environments, shell_choices,
                                            shell_choice{nullptr, "shell", "shell"},
                                            shell_choice{"", "shell", "shell"},
                                            shell_choice{nullptr, "missing", ""}));
+
+// A shell that cannot be started is reported on row 1, and a key brings the page back.
+enum class unstartable { missing, directory, not_executable, only_in_current_dir };
+struct unstartable_shell {
+    const char* what;
+    unstartable kind;
+};
+
+class shell_not_started : public shell_test,
+                          public ::testing::WithParamInterface<unstartable_shell> {
+  protected:
+    // Sets SHELL to a shell of the kind that cannot start; returns it as the message names it.
+    std::string prepare(unstartable kind) {
+        std::string shell;
+        switch (kind) {
+        case unstartable::missing:
+            shell = "/nonexistent/sh";
+            break;
+        case unstartable::directory:
+            shell = dir.path;
+            break;
+        case unstartable::not_executable:
+            shell = dir.path + "/noexec.sh";
+            std::ofstream(shell) << "#!/bin/sh\n";
+            break;
+        case unstartable::only_in_current_dir:
+            // A name without a slash is looked for in PATH's absolute directories only,
+            // never in the current directory that an empty PATH entry names.
+            shell = "sh";
+            script(dir.path + "/sh", "shell", "");
+            setenv("PATH", (":" + bin).c_str(), 1);
+            break;
+        }
+        setenv("SHELL", shell.c_str(), 1);
+        return shell;
+    }
+};
+
+TEST_P(shell_not_started, is_reported_with_a_beep_and_the_page_comes_back_after_a_key) {
+    std::string path = dir.file("f.txt", numbered_lines(60));
+    std::string shell = prepare(GetParam().kind);
+    ASSERT_EQ(run_orvo({path}, {{key_pgdn}, {key_alt_d}}), status_script_end);
+    std::string message = "can't run " + shell + " Press any key";
+    int column = std::max(1, 40 - static_cast<int>(message.size()) / 2);
+    EXPECT_EQ(screen_text(column, 1, static_cast<int>(message.size())), message) << screen_row(1);
+    EXPECT_EQ(screen_attr(1, 1), 0x40); // black on red
+    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_FALSE(args_of("shell"));
+
+    reset_all();
+    ASSERT_EQ(run_orvo({path}, {{key_pgdn}, {key_alt_d}, {key_enter}, {key_down}}),
+              status_script_end);
+    EXPECT_EQ(screen_line(1), "line 23");
+    EXPECT_EQ(vs.top_line, 23);
+}
+
+INSTANTIATE_TEST_SUITE_P(shells, shell_not_started,
+                         ::testing::Values(unstartable_shell{"missing", unstartable::missing},
+                                           unstartable_shell{"a_directory", unstartable::directory},
+                                           unstartable_shell{"not_executable",
+                                                             unstartable::not_executable},
+                                           unstartable_shell{"only_in_the_current_directory",
+                                                             unstartable::only_in_current_dir}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // The file goes away in the shell; the viewer reports it and closes it.
 class shell_file_gone : public shell_test, public ::testing::WithParamInterface<const char*> {

@@ -155,6 +155,56 @@ INSTANTIATE_TEST_SUITE_P(names, unopenable,
                                            unopenable_case{"blanks_only", "   "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The viewed file is only ever read: a destination that is the viewed file, by whatever
+// name or link, fails to open as any unopenable name does, and the file stays as it was.
+class viewed_file_as_output : public prompt_test,
+                              public ::testing::WithParamInterface<unopenable_case> {};
+
+TEST_P(viewed_file_as_output, is_refused_and_left_unchanged) {
+    mkdir((dir.path + "/sub").c_str(), 0755);
+    std::string content = numbered_lines(40);
+    dir.file("f.txt", content);
+    ASSERT_EQ(symlink("f.txt", (dir.path + "/link.txt").c_str()), 0);
+    ASSERT_EQ(link((dir.path + "/f.txt").c_str(), (dir.path + "/hard.txt").c_str()), 0);
+    std::string typed = GetParam().typed == "ABSOLUTE" ? dir.path + "/f.txt" : GetParam().typed;
+    keys k;
+    k.press(key_M).press(key_down).to_file(typed);
+    ASSERT_EQ(run_orvo({"f.txt"}, k.list), status_script_end);
+    EXPECT_EQ(screen_line(23), std::string(24, ' ') + "can't open " + typed + " Press any key");
+
+    // S)ame File tries the name again, and fails again.
+    reset_all();
+    ASSERT_EQ(run_orvo({"f.txt"},
+                       k.press(key_x).press(key_M).press(key_M).press(key_S).press(key_x).list),
+              status_script_end);
+    EXPECT_EQ(screen_line(23), std::string(24, ' ') + "can't open " + typed + " Press any key");
+    EXPECT_EQ(read("f.txt"), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(names, viewed_file_as_output,
+                         ::testing::Values(unopenable_case{"its_name", "f.txt"},
+                                           unopenable_case{"dot_slash", "./f.txt"},
+                                           unopenable_case{"another_path", "sub/../f.txt"},
+                                           unopenable_case{"absolute", "ABSOLUTE"},
+                                           unopenable_case{"symlink", "link.txt"},
+                                           unopenable_case{"hard_link", "hard.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "lpt1" is the printer whatever file is viewed, even one named lpt1: the run goes to the
+// spooler and the viewed file is not written.
+TEST_F(prompt_test, a_viewed_file_named_lpt1_is_not_the_printer) {
+    storing_spooler();
+    std::string content = two_lines();
+    dir.file("lpt1", content);
+    ASSERT_EQ(run_orvo({"lpt1"}, keys().press(key_M).to_file("lpt1").list), status_script_end);
+    EXPECT_EQ(read("printed"), "line 1  \r\n");
+    EXPECT_EQ(read("lpt1"), content);
+    reset_all();
+    ASSERT_EQ(run_orvo({"lpt1"}, keys().press(key_M).press(key_M).press(key_P).list),
+              status_script_end);
+    EXPECT_EQ(read("lpt1"), content);
+}
+
 TEST_F(prompt_test, trailing_blanks_of_a_name_are_dropped) {
     std::string path = dir.file("f.txt", numbered_lines(40));
     ASSERT_EQ(run_orvo({path}, keys().press(key_M).press(key_down).to_file("o.txt  ").list),
