@@ -30,6 +30,7 @@
 #include "console/console.h"
 #include "console/key_decode.h"
 #include "console/render.h"
+#include "console/safe_text.h"
 
 namespace {
 
@@ -192,24 +193,6 @@ void leave_raw() {
     term.raw = false;
     term.shown.shape = -1;
     term.shown.pen = -1;
-}
-
-// Whether text holds word, letter case aside.
-bool holds_case_blind(std::string_view text, std::string_view word) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::search(text.begin(), text.end(), word.begin(), word.end(),
-                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
-}
-
-// Whether the user's locale writes UTF-8: the first of LC_ALL, LC_CTYPE and LANG that is
-// set and not empty names the locale, and its name says "UTF-8" or "utf8". Read from the
-// names rather than by loading the locale, which would cost its tables in memory.
-bool locale_is_utf8() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* name = std::getenv(variable);
-        if (name && *name) return holds_case_blind(name, "utf-8") || holds_case_blind(name, "utf8");
-    }
-    return false;
 }
 
 // Decides from the locale whether glyphs go out in UTF-8, and from TERM how colours

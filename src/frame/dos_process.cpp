@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/safe_text.h"
 
 extern char** environ;
 
@@ -42,47 +43,6 @@ struct shown_name {
     std::string text;
     size_t width;
 };
-
-// Length of the UTF-8 sequence that byte b begins, 0 when b cannot begin one.
-size_t utf8_length(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    if (b >= 0xE0 && b <= 0xEF) return 3;
-    if (b >= 0xF0 && b <= 0xF4) return 4;
-    return 0;
-}
-
-// The code point of the well-formed UTF-8 sequence of n bytes at s, or -1 when it is not.
-long utf8_code(const unsigned char* s, size_t n) {
-    static const long lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-    long cp = s[0] & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return -1;
-        cp = cp << 6 | (s[i] & 0x3F);
-    }
-    bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-    return cp < lowest[n] || cp > 0x10FFFF || surrogate ? -1 : cp;
-}
-
-// A directory entry's name as the listing shows it: control characters (C0, DEL, C1) and
-// bytes that are not UTF-8 become '?', so no name can send a control sequence.
-shown_name make_shown(const std::string& name) {
-    shown_name out{"", 0};
-    auto s = reinterpret_cast<const unsigned char*>(name.data());
-    size_t i = 0;
-    while (i < name.size()) {
-        size_t n = s[i] >= 0x20 && s[i] < 0x7F ? 1 : utf8_length(s[i]);
-        bool shown = n == 1 || (n > 1 && i + n <= name.size() && utf8_code(s + i, n) >= 0xA0);
-        if (shown) {
-            out.text.append(name, i, n);
-            i += n;
-        } else {
-            out.text += '?';
-            ++i;
-        }
-        ++out.width;
-    }
-    return out;
-}
 
 // The names of the current directory without the hidden (dot) ones, sorted bytewise.
 std::vector<std::string> directory_names() {
@@ -135,9 +95,15 @@ void write_columns(const std::vector<shown_name>& names) {
     }
 }
 
+// Lists the names of the current directory, each made safe for the terminal in the
+// user's locale, so that no name can send a control sequence.
 void list_wide() {
+    bool utf8 = locale_is_utf8();
     std::vector<shown_name> names;
-    for (const auto& name : directory_names()) names.push_back(make_shown(name));
+    for (const auto& name : directory_names()) {
+        std::string text = outside_text(name, utf8);
+        names.push_back({text, outside_text_columns(text)});
+    }
     if (!names.empty()) write_columns(names);
     fflush(stdout);
 }

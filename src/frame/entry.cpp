@@ -7,28 +7,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/safe_text.h"
 #include "console/terminal.h"
 #include "frame/dos.h"
 #include "frame/frame.h"
 
 namespace {
-
-// A name from the command line made safe to write to a terminal: C0 controls, DEL and
-// UTF-8 encoded C1 controls become '?', so no name can start an escape sequence.
-std::string terminal_safe(std::string text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto b = static_cast<unsigned char>(text[i]);
-        auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            out += '?';
-            ++i;
-        } else {
-            out += b < 0x20 || b == 0x7F ? '?' : text[i];
-        }
-    }
-    return out;
-}
 
 // The program's own name: the invocation path after a '/' found among its last 13
 // characters (the whole path when there is none), cut at its first '.'.
@@ -42,10 +26,11 @@ std::string program_name(const char* invocation) {
     return name;
 }
 
-// The usage text on standard output: a blank line, the wide listing of the current
-// directory, and the four ways of calling the program.
+// The usage text on standard output: the screen cleared when it is a terminal, a blank
+// line, the wide listing of the current directory, and the four ways of calling the program.
 void show_usage(const char* invocation) {
-    std::string name = terminal_safe(program_name(invocation));
+    std::string name = outside_text(program_name(invocation));
+    clear_stdout_terminal();
     std::fputs("\n", stdout);
     std::fflush(stdout);
     run_command("dir /w");
@@ -60,11 +45,11 @@ void show_usage(const char* invocation) {
 // program ends with status 1.
 [[noreturn]] void report_no_match(const char* pattern) {
     con_flush(); // the cleared screen first, so the message stays on it
-    std::string line = "    The file " + terminal_safe(pattern) + " was not found";
+    std::string line = "    The file " + outside_text(pattern) + " was not found";
     std::printf("\n\n%s\n    Press any Key\n", line.c_str());
     std::fflush(stdout);
     // The terminal's cursor is left under the message, where the text ended.
-    int rows = static_cast<int>(line.size() + con_cols - 1) / con_cols;
+    int rows = static_cast<int>(outside_text_columns(line) + con_cols - 1) / con_cols;
     con_goto(1, std::min(con_rows, 4 + rows));
     key_read();
     con_cursor(2);

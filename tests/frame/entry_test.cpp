@@ -2,6 +2,7 @@
 // without a terminal.
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -90,6 +91,58 @@ TEST_F(usage_test, control_bytes_of_the_name_never_reach_the_terminal) {
     EXPECT_TRUE(ends_with(out, usage_lines("x?]0;t?")));
 }
 
+// Whether every byte is printable ASCII or a line feed: nothing a terminal outside a UTF-8
+// locale could take as a control.
+bool only_plain_ascii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); });
+}
+
+struct usage_locale_case {
+    const char* lc_all;
+    std::string listing; // the names below as the listing shows them
+    std::string name;    // the program name as the usage lines show it
+};
+
+// Names holding U+201B (its last byte 0x9B is the 8-bit CSI) and U+202E (right-to-left
+// override), and a program called by a name holding the raw CSI and the override.
+TEST_F(usage_test, names_and_the_program_name_are_made_safe_for_the_locale) {
+    dir.file("a\xe2\x80\x9b"
+             "2J",
+             "x");
+    dir.file("b\xe2\x80\xaetxt.exe", "x");
+    const usage_locale_case cases[] = {
+        {"C", "a???2J  b???txt.exe\n", "?2J???x"},
+        {"C.UTF-8",
+         "a\xe2\x80\x9b"
+         "2J  b?txt.exe\n",
+         "?2J?x"},
+    };
+    for (const usage_locale_case& c : cases) {
+        SCOPED_TRACE(c.lc_all);
+        scoped_locale locale(c.lc_all);
+        std::string out;
+        EXPECT_EQ(run_main_capturing({"/bin/\x9b"
+                                      "2J\xe2\x80\xaex"},
+                                     out),
+                  0);
+        EXPECT_EQ(out, "\n" + c.listing + usage_lines(c.name));
+    }
+}
+
+TEST_F(usage_test, outside_a_utf8_locale_only_plain_ascii_goes_out) {
+    dir.file("a\xe2\x80\x9b"
+             "2J",
+             "x");
+    dir.file("caf\xc3\xa9 \xe6\x97\xa5", "x");
+    dir.file("c\x1b[31m\x7f\xc2\x85", "x");
+    scoped_env locale{{"LC_ALL", nullptr}, {"LC_CTYPE", nullptr}, {"LANG", "C"}};
+    std::string out;
+    EXPECT_EQ(run_main_capturing({"orvo\xc2\x9b"}, out), 0);
+    EXPECT_TRUE(only_plain_ascii(out)) << out;
+    EXPECT_EQ(out, "\na???2J  c?[31m???  caf?? ???\n" + usage_lines("orvo??"));
+}
+
 class pattern_test : public in_dir_test {
   protected:
     // Names the file list is at after `escapes` files were closed with Esc.
@@ -148,6 +201,48 @@ TEST_F(pattern_test, no_match_message_keeps_control_bytes_out) {
     std::string out;
     EXPECT_EQ(run_orvo_capturing({"\x1b[2J*"}, {{key_x}}, out), 1);
     EXPECT_EQ(out, "\n\n    The file ?[2J* was not found\n    Press any Key\n");
+}
+
+struct no_match_case {
+    const char* lc_all;
+    std::string pattern;
+    std::string shown;
+};
+
+TEST_F(pattern_test, no_match_message_shows_the_pattern_safe_for_the_locale) {
+    const no_match_case cases[] = {
+        {"C.UTF-8",
+         "d\x9b"
+         "2Je*zz",
+         "d?2Je*zz"},
+        {"C",
+         "d\x9b"
+         "2Je*zz",
+         "d?2Je*zz"},
+        {"C.UTF-8", "x\xe2\x80\xaetxt.*", "x?txt.*"},
+        {"C", "x\xe2\x80\xaetxt.*", "x???txt.*"},
+        {"C.UTF-8", "caf\xc3\xa9*\xc2\x9b\xff", "caf\xc3\xa9*??"},
+        {"C", "caf\xc3\xa9*\xc2\x9b\xff", "caf??*???"},
+    };
+    for (const no_match_case& c : cases) {
+        SCOPED_TRACE(std::string(c.lc_all) + " " + c.shown);
+        scoped_locale locale(c.lc_all);
+        reset_all();
+        std::string out;
+        EXPECT_EQ(run_orvo_capturing({c.pattern}, {{key_x}}, out), 1);
+        EXPECT_EQ(out, "\n\n    The file " + c.shown + " was not found\n    Press any Key\n");
+    }
+}
+
+// The cursor is left under the message, which takes one row for each 80 characters, not
+// bytes: the 70 two-byte letters of this pattern make a message of 98 characters.
+TEST_F(pattern_test, no_match_message_rows_count_characters) {
+    scoped_locale locale("C.UTF-8");
+    std::string pattern = "*";
+    for (int i = 0; i < 70; ++i) pattern += "\xc3\xa9";
+    std::string out;
+    EXPECT_EQ(run_orvo_capturing({pattern}, {{key_x}}, out), 1);
+    EXPECT_EQ(con_where_y(), 6);
 }
 
 TEST_F(pattern_test, only_a_single_argument_with_a_star_is_a_pattern) {
@@ -212,6 +307,47 @@ TEST_F(no_terminal_test, usage_works_and_viewing_asks_for_a_terminal) {
     EXPECT_EQ(run_detached({file}, out, err), 2);
     EXPECT_NE(err.find("terminal"), std::string::npos) << err;
     EXPECT_EQ(out, "");
+}
+
+// Runs the real program without an argument, its standard output a new pseudo-terminal in
+// raw mode (so that the bytes arrive as written); returns what it wrote there.
+std::string run_on_terminal() {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pty";
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    termios mode{};
+    tcgetattr(slave, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slave, TCSANOW, &mode);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(slave, 1);
+        dup2(null, 2);
+        close(master);
+        char* argv[] = {const_cast<char*>(ORVO_BINARY), nullptr};
+        execv(ORVO_BINARY, argv);
+        _exit(127);
+    }
+    close(slave);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    return out;
+}
+
+TEST_F(no_terminal_test, the_screen_is_cleared_first_only_when_stdout_is_a_terminal) {
+    dir.file("a.txt", "x\n");
+    EXPECT_EQ(run_on_terminal(), "\x1b[H\x1b[2J\na.txt\n" + usage_lines("orvo"));
+    std::string out, err;
+    EXPECT_EQ(run_detached({}, out, err), 0);
+    EXPECT_EQ(out, "\na.txt\n" + usage_lines("orvo"));
 }
 
 } // namespace

@@ -42,6 +42,26 @@ std::optional<std::string> temp_dir::read(const std::string& name) const {
     return s.str();
 }
 
+scoped_env::scoped_env(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+        const char* old = std::getenv(name);
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+}
+
+scoped_env::~scoped_env() {
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        if (it->second)
+            setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            unsetenv(it->first.c_str());
+    }
+}
+
 namespace {
 const char* const saved_names[] = {"PATH", "SHELL", "COMSPEC"};
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -27,6 +29,25 @@ struct temp_dir {
     std::string file(const std::string& name, const std::string& content) const;
     // The contents of a file of the directory, or nothing when it is missing.
     std::optional<std::string> read(const std::string& name) const;
+};
+
+// Environment variables set (a null value unsets one) for as long as the object lives, and
+// put back as they were when it goes.
+class scoped_env {
+  public:
+    explicit scoped_env(std::initializer_list<std::pair<const char*, const char*>> values);
+    ~scoped_env();
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+// The locale named by LC_ALL alone, LC_CTYPE and LANG unset, while the object lives.
+struct scoped_locale : scoped_env {
+    explicit scoped_locale(const char* lc_all)
+        : scoped_env({{"LC_ALL", lc_all}, {"LC_CTYPE", nullptr}, {"LANG", nullptr}}) {}
 };
 
 // "line 1<eol>line 2<eol>..." up to line n.
