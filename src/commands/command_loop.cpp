@@ -10,179 +10,130 @@
 #include "console/keys.h"
 #include "display/display.h"
 #include "external/external.h"
-#include "frame/dos.h"
-#include "frame/frame.h"
 #include "frame/state.h"
 #include "output/output.h"
 #include "search/search.h"
 
 namespace {
 
-constexpr uint16_t page_rows = 21;
 constexpr int16_t side_step = 5;
 constexpr int16_t right_limit = 336; // a step beyond it goes back to column 0
 constexpr uint16_t ruler_top = 1;
 constexpr uint16_t ruler_bottom = 20;
-
-// Set by a quit key; the loop ends once its handler has run.
-bool quit_pressed = false;
 
 // Eleven blanks clear the message field before a command draws anything.
 void status_refresh() {
     show_status(vs.top_line, vs.h_offset, clear_message);
 }
 
-// Draws the first page of the file from offset 0. Returns its bottom line.
-uint16_t draw_first_page() {
-    dos_seek(vs.view_fp, 0);
-    return draw_page(page_rows, vs.h_offset, 0, vs.ruler_row);
+// Draws the lines shown again, after a change of mode: a page that starts at line 2 or
+// earlier comes back as the first page.
+void redraw_page() {
+    if (vs.bottom_line > 22)
+        vs.bottom_line = draw_page(vs.h_offset, vs.bottom_line - 21, vs.ruler_row);
+    else
+        vs.bottom_line = draw_first_page(vs.h_offset, vs.ruler_row);
 }
 
-// Draws the lines shown again after a change of offset or ruler; a page that starts at
-// line 2 or earlier comes back as the first page.
+// The same after a change of offset or ruler, with the message field left as it was.
 void redraw_in_place() {
-    if (vs.bottom_line > 22)
-        draw_page(page_rows, vs.h_offset, vs.bottom_line - 21, vs.ruler_row);
-    else
-        vs.bottom_line = draw_first_page();
+    redraw_page();
     show_status(vs.top_line, vs.h_offset, "");
 }
 
 // --- Handlers ----------------------------------------------------------------------
 
-void quit() {
-    quit_pressed = true;
+void on_quit() {
+    vs.quit_asked = quit_file;
+}
+
+void on_quit_keep_screen() {
+    vs.quit_asked = quit_program;
 }
 
 // W and w: the page is drawn again in the other mode; draw_page redraws the status.
-void wrap_switch() {
-    vs.wrap_on = vs.wrap_on == 0 ? 1 : 0;
-    if (vs.bottom_line > 22)
-        vs.bottom_line = draw_page(page_rows, vs.h_offset, vs.bottom_line - 21, vs.ruler_row);
-    else
-        vs.bottom_line = draw_first_page();
+void on_wrap() {
+    toggle(vs.wrap_on);
+    redraw_page();
 }
 
 // The change shows only with the next page drawn.
-void tabs_switch() {
-    vs.tabs_raw = vs.tabs_raw == 0 ? 1 : 0;
+void on_tabs() {
+    toggle(vs.tabs_raw);
 }
 
-void ruler_switch() {
-    if (vs.ruler_on == 0) {
-        vs.ruler_on = 1;
+void on_ruler() {
+    if (vs.ruler_on == mode_off) {
+        vs.ruler_on = mode_on;
         draw_ruler(vs.h_offset, vs.ruler_row);
         return;
     }
-    vs.ruler_on = 0;
+    vs.ruler_on = mode_off;
     redraw_in_place();
 }
 
-void ruler_down() {
+void on_ruler_down() {
     vs.ruler_row = vs.ruler_row + 1;
     if (vs.ruler_row > ruler_bottom) vs.ruler_row = ruler_bottom;
     redraw_in_place();
 }
 
-void ruler_up() {
+void on_ruler_up() {
     vs.ruler_row = vs.ruler_row - 1;
     if (vs.ruler_row < ruler_top) vs.ruler_row = ruler_top;
     redraw_in_place();
 }
 
 // In wrap mode the sideways keys but Ctrl-Left only put the offset back to 0, unseen.
-void side_right() {
-    if (vs.wrap_on == 1) {
+// Otherwise the page is drawn again at the new offset.
+void step_sideways(int16_t to) {
+    if (vs.wrap_on == mode_on) {
         vs.h_offset = 0;
         return;
     }
-    vs.h_offset = static_cast<int16_t>(vs.h_offset + side_step);
-    if (vs.h_offset > right_limit) vs.h_offset = 0;
+    vs.h_offset = to;
     redraw_in_place();
 }
 
-void side_left() {
-    if (vs.wrap_on == 1) {
-        vs.h_offset = 0;
-        return;
-    }
-    if (vs.h_offset >= side_step) vs.h_offset = static_cast<int16_t>(vs.h_offset - side_step);
-    redraw_in_place();
+void on_right() {
+    int16_t to = static_cast<int16_t>(vs.h_offset + side_step);
+    step_sideways(to > right_limit ? 0 : to);
 }
 
-void side_home() {
-    if (vs.wrap_on == 1) {
-        vs.h_offset = 0;
-        return;
-    }
-    vs.h_offset = 0;
-    redraw_in_place();
+void on_left() {
+    step_sideways(vs.h_offset >= side_step ? static_cast<int16_t>(vs.h_offset - side_step)
+                                           : vs.h_offset);
 }
 
-void side_far() {
+void on_ctrl_right() {
+    step_sideways(0);
+}
+
+void on_ctrl_left() {
     vs.h_offset = vs.read_width;
     redraw_in_place();
 }
 
 // At the end of the file the refresh is all PgDn does.
-void page_down() {
-    if (vs.end_scroll == 0)
-        vs.bottom_line = draw_page(page_rows, vs.h_offset, vs.bottom_line, vs.ruler_row);
-}
-
-// The rows below call a command and keep the bottom line it returns, except where a
-// command sets bottom_line itself (End, printing) or leaves it (the shell).
-void home() {
-    vs.bottom_line = go_home(vs.h_offset);
-}
-void up() {
-    vs.bottom_line = line_up(vs.h_offset, vs.bottom_line);
-}
-void page_up_key() {
-    vs.bottom_line = page_up(vs.h_offset, vs.bottom_line);
-}
-void end() {
-    read_to_end(vs.h_offset);
-}
-void down() {
-    vs.bottom_line = line_down(vs.h_offset);
-}
-void go_to() {
-    vs.bottom_line = go_to_line(vs.bottom_line);
-}
-void help() {
-    show_help();
-}
-void mark() {
-    vs.bottom_line = mark_section(vs.bottom_line);
-}
-void print() {
-    print_file();
-}
-void editor() {
-    vs.bottom_line = run_editor(vs.bottom_line);
-}
-void shell() {
-    shell_to_dos();
+void on_page_down() {
+    if (vs.end_scroll == end_unmet)
+        vs.bottom_line = draw_page(vs.h_offset, vs.bottom_line, vs.ruler_row);
 }
 
 // A new search: S and s with letter case counting, F, f and backslash without. The
 // settings come before the refresh.
 void new_search(int16_t exact) {
     vs.case_exact = exact;
-    vs.search_failed = 0;
-    vs.search_again = 0;
+    vs.search_failed = mode_off;
+    vs.search_again = mode_off;
     status_refresh();
-    vs.bottom_line = find_text(vs.bottom_line);
+    find_text();
 }
-void find_exact() {
-    new_search(1);
+void on_find_exact() {
+    new_search(mode_on);
 }
-void find_any_case() {
-    new_search(0);
-}
-void find_again() {
-    vs.bottom_line = find_text(vs.bottom_line);
+void on_find_any_case() {
+    new_search(mode_off);
 }
 
 } // namespace
@@ -192,58 +143,56 @@ void find_again() {
 // clang-format off
 extern const command_row command_table[] = {
     // code           refresh  handler
-    {key_esc,         false,   quit},
-    {0x1051 /* Q */,  false,   quit},
-    {0x1071 /* q */,  false,   quit},
-    {0x1157 /* W */,  false,   wrap_switch},
-    {0x1177 /* w */,  false,   wrap_switch},
-    {key_alt_e,       false,   editor},
-    {key_alt_r,       false,   ruler_switch},
-    {key_ctrl_t,      false,   tabs_switch},
-    {0x1950 /* P */,  false,   print},
-    {0x1970 /* p */,  false,   print},
-    {0x1F53 /* S */,  false,   find_exact},
-    {0x1F73 /* s */,  false,   find_exact},
-    {key_alt_d,       false,   shell},
-    {0x2146 /* F */,  false,   find_any_case},
-    {0x2166 /* f */,  false,   find_any_case},
-    {key_alt_l,       true,    go_to},
-    {0x2B5C /* \ */,  false,   find_any_case},
-    {0x2D58 /* X */,  false,   quit},
-    {0x2D78 /* x */,  false,   quit},
-    {0x324D /* M */,  true,    mark},
-    {0x326D /* m */,  true,    mark},
-    {key_f1,          false,   help},
-    {key_f3,          true,    find_again},
-    {key_f10,         false,   quit_keep_screen},
-    {key_home,        true,    home},
-    {key_up,          true,    up},
-    {key_pgup,        true,    page_up_key},
-    {key_grey_minus,  false,   ruler_up},
-    {key_left,        false,   side_left},
-    {key_right,       false,   side_right},
-    {key_grey_plus,   false,   ruler_down},
-    {key_end,         true,    end},
-    {key_down,        true,    down},
-    {key_pgdn,        true,    page_down},
-    {key_ctrl_left,   false,   side_far},
-    {key_ctrl_right,  false,   side_home},
+    {key_esc,         false,   on_quit},
+    {key_Q,           false,   on_quit},
+    {key_q,           false,   on_quit},
+    {key_W,           false,   on_wrap},
+    {key_w,           false,   on_wrap},
+    {key_alt_e,       false,   run_editor},
+    {key_alt_r,       false,   on_ruler},
+    {key_ctrl_t,      false,   on_tabs},
+    {key_P,           false,   print_file},
+    {key_p,           false,   print_file},
+    {key_S,           false,   on_find_exact},
+    {key_s,           false,   on_find_exact},
+    {key_alt_d,       false,   shell_to_dos},
+    {key_F,           false,   on_find_any_case},
+    {key_f,           false,   on_find_any_case},
+    {key_alt_l,       true,    go_to_line},
+    {key_backslash,   false,   on_find_any_case},
+    {key_X,           false,   on_quit},
+    {key_x,           false,   on_quit},
+    {key_M,           true,    mark_section},
+    {key_m,           true,    mark_section},
+    {key_f1,          false,   show_help},
+    {key_f3,          true,    find_text},
+    {key_f10,         false,   on_quit_keep_screen},
+    {key_home,        true,    go_home},
+    {key_up,          true,    line_up},
+    {key_pgup,        true,    page_up},
+    {key_grey_minus,  false,   on_ruler_up},
+    {key_left,        false,   on_left},
+    {key_right,       false,   on_right},
+    {key_grey_plus,   false,   on_ruler_down},
+    {key_end,         true,    read_to_end},
+    {key_down,        true,    line_down},
+    {key_pgdn,        true,    on_page_down},
+    {key_ctrl_left,   false,   on_ctrl_left},
+    {key_ctrl_right,  false,   on_ctrl_right},
 };
 // clang-format on
 extern const size_t command_table_size = std::size(command_table);
 
 const command_row* find_command(uint16_t code) {
-    for (const command_row& row : command_table)
-        if (row.code == code) return &row;
-    return nullptr;
+    return find_key_row(command_table, code);
 }
 
 void (*command_loop_watch)() = nullptr;
 
 void command_loop() {
-    quit_pressed = false;
+    vs.quit_asked = 0;
     // The shell or the editor may find the file gone and close it.
-    while (!quit_pressed && vs.file_kind != 3) {
+    while (vs.quit_asked == 0 && vs.file_kind != kind_none) {
         if (command_loop_watch) command_loop_watch();
         count_ahead_while_idle();
         const command_row* row = find_command(key_read());

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t page_rows = 21;
-
 // Wrap mode counts the file afresh from its start, in slices of at most 81 characters.
 void start_wrap_count() {
     dos_seek(vs.view_fp, 0);
@@ -74,19 +72,13 @@ uint16_t parse_line_number(const char* text) {
 uint16_t ask_line_number() {
     char answer[sizeof goto_blank];
     std::memcpy(answer, goto_blank, sizeof answer);
-    con_window(1, 1, 80, 25);
-    con_fg(14);
-    con_bg(0);
-    for (int row = 22; row <= 25; ++row) {
-        con_goto(1, row);
-        con_clear_eol();
-    }
+    clear_status_rows(palette::prompt);
     con_goto(28, 23);
     con_write("Go to What Line Number?");
     con_cursor(2);
     con_bg(vs.plain_color);
     con_goto(33, 24);
-    input_field(7, 14, 33, 24, 6, answer);
+    input_field(palette::light_grey, palette::yellow, 33, 24, 6, answer);
     con_cursor(0);
     return parse_line_number(answer);
 }
@@ -99,11 +91,7 @@ uint16_t read_up_to(uint16_t n) {
     vs.top_line = 0;
     draw_status(vs.top_line, 0, "");
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    take_counted_lines(count, n);
-    while (count != n) {
-        pass_ahead(count, look_ahead(count, n - count));
-        if (count == n || !read_on(count) || dos_eof(vs.view_fp)) break;
-    }
+    read_to_line(count, n, last_line_rule::counted);
     show_status(vs.top_line, vs.h_offset, clear_message);
     return count;
 }
@@ -111,10 +99,10 @@ uint16_t read_up_to(uint16_t n) {
 } // namespace
 
 // End: the last page of the file, read to when its last line is not yet known or the
-// file has grown since it was counted; a key typed during the reading stops it. Sets bottom_line
-// and returns it.
-uint16_t read_to_end(int16_t h) {
-    if (vs.wrap_on == 0) {
+// file has grown since it was counted; a key typed during the reading stops it.
+void read_to_end() {
+    int16_t h = vs.h_offset;
+    if (vs.wrap_on == mode_off) {
         vs.read_width = 250;
     } else {
         h = 0;
@@ -123,36 +111,40 @@ uint16_t read_to_end(int16_t h) {
     if (vs.last_line != 0) {
         int32_t after = vs.last_line > page_rows ? vs.last_line - page_rows : 0;
         vs.bottom_line = draw_page_after(after, h);
-        if (!file_goes_on()) return vs.bottom_line;
+        if (!file_goes_on()) return;
         vs.last_line = 0; // the file has grown since its last line was counted
     }
     if (!read_rest()) {
         report_read_aborted();
-        return vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
+        vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
+        return;
     }
     vs.last_line = vs.bottom_line;
     show_status(vs.top_line, vs.h_offset, clear_message);
     clear_view_rows();
-    return vs.bottom_line = draw_page_after(vs.last_line - page_rows, h);
+    vs.bottom_line = draw_page_after(vs.last_line - page_rows, h);
 }
 
 // Alt-L: asks for a line number and shows the page that begins with it, the last page
-// when the file ends first, or the first page for a number below 2. Returns the new
-// bottom line.
-uint16_t go_to_line(uint16_t /*bottom*/) {
+// when the file ends first, or the first page for a number below 2.
+void go_to_line() {
     uint16_t n = ask_line_number();
     if (n <= 1) {
-        con_window(1, 1, 80, 25);
+        con_whole_screen();
         text_colours();
         show_status(vs.top_line, 0, "");
-        return go_home(vs.h_offset);
+        go_home();
+        return;
     }
     uint16_t count = read_up_to(n);
-    if (count == n) return draw_page_after(n - 1, 0);
+    if (count == n) {
+        vs.bottom_line = draw_page_after(n - 1, 0);
+        return;
+    }
     clear_view_rows();
     if (vs.last_line == 0) vs.last_line = count;
     // A last line counted under another read width can lie beyond the end met now:
     // the last lines actually read are shown instead.
-    if (n < vs.last_line) return draw_page_after(count - page_rows, 0);
-    return draw_page_after(vs.last_line - page_rows, 0);
+    int32_t after = n < vs.last_line ? count : vs.last_line;
+    vs.bottom_line = draw_page_after(after - page_rows, 0);
 }

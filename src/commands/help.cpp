@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "console/console.h"
+#include "display/display.h"
 #include "frame/state.h"
 
 namespace {
@@ -44,14 +45,12 @@ constexpr size_t screen_bytes = 80 * 25 * 2; // glyph and attribute per cell
 } // namespace
 
 // F1: the help page until any key, which is used up; the screen is then put back cell
-// for cell. Leaves the whole screen as window and the text colours set. Returns 0.
-int show_help() {
+// for cell. Leaves the whole screen as window and the text colours set.
+void show_help() {
     std::vector<uint8_t> saved(screen_bytes);
-    con_window(1, 1, 80, 25);
+    con_whole_screen();
     con_save(1, 1, 80, 25, saved.data());
-    con_window(1, 1, 80, 25);
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
+    text_colours();
     con_clear();
     for (const help_line& line : help_page) {
         con_goto(line.column, line.row);
@@ -59,5 +58,4 @@ int show_help() {
     }
     key_read();
     con_restore(1, 1, 80, 25, saved.data());
-    return 0;
 }

@@ -51,6 +51,10 @@ int con_where_x();
 int con_where_y();
 void con_fg(int c);
 void con_bg(int c);
+// Both colours at once from an attribute, bg << 4 | fg (console/palette.h names them).
+void con_colours(uint8_t attr);
+// The whole screen as window: con_window(1, 1, 80, 25).
+void con_whole_screen();
 void con_clear();
 void con_clear_eol();
 // Formatted write at the cursor. File text must go through con_write, never as a format.

@@ -145,6 +145,13 @@ void con_fg(int c) {
 void con_bg(int c) {
     con.bg = static_cast<uint8_t>(c & 0x07);
 }
+void con_colours(uint8_t attr) {
+    con_fg(attr & 0x0F);
+    con_bg(attr >> 4);
+}
+void con_whole_screen() {
+    con_window(1, 1, con_cols, con_rows);
+}
 
 void con_clear() {
     for (int y = con.win_top; y <= con.win_bottom; ++y) blank_cells(y, con.win_left, con.win_right);

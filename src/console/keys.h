@@ -1,6 +1,7 @@
 // Key codes as the keyboard layer delivers them: scan code high, character low.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint16_t key_esc = 0x011B;
@@ -39,3 +40,37 @@ constexpr uint16_t key_del = 0x5300;
 constexpr uint16_t key_ctrl_left = 0x7300;
 constexpr uint16_t key_ctrl_right = 0x7400;
 constexpr uint16_t key_ctrl_end = 0x7500;
+
+// Letters and signs the viewer's tables name, as typed on their own.
+constexpr uint16_t key_a = 0x1E61;
+constexpr uint16_t key_F = 0x2146;
+constexpr uint16_t key_f = 0x2166;
+constexpr uint16_t key_M = 0x324D;
+constexpr uint16_t key_m = 0x326D;
+constexpr uint16_t key_N = 0x314E;
+constexpr uint16_t key_P = 0x1950;
+constexpr uint16_t key_p = 0x1970;
+constexpr uint16_t key_Q = 0x1051;
+constexpr uint16_t key_q = 0x1071;
+constexpr uint16_t key_S = 0x1F53;
+constexpr uint16_t key_s = 0x1F73;
+constexpr uint16_t key_U = 0x1655;
+constexpr uint16_t key_u = 0x1675;
+constexpr uint16_t key_W = 0x1157;
+constexpr uint16_t key_w = 0x1177;
+constexpr uint16_t key_X = 0x2D58;
+constexpr uint16_t key_x = 0x2D78;
+constexpr uint16_t key_backslash = 0x2B5C;
+constexpr uint16_t key_slash = 0x352F;
+// The main-row + and -, as typed: the viewer takes them for the keypad's Grey keys.
+constexpr uint16_t key_plus = 0x0D2B;
+constexpr uint16_t key_minus = 0x0C2D;
+
+// The row of a key table whose code is `code`, or nullptr: every table of keys is an
+// array of rows with a 16-bit `code` field, matched on all 16 bits.
+template <typename Row, size_t n>
+const Row* find_key_row(const Row (&table)[n], uint16_t code) {
+    for (const Row& row : table)
+        if (row.code == code) return &row;
+    return nullptr;
+}

@@ -4,6 +4,8 @@
 // ASCII goes out there.
 #include "console/safe_text.h"
 
+#include "console/ascii.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,13 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Whether text holds word, letter case aside.
-bool holds_case_blind(std::string_view text, std::string_view word) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::search(text.begin(), text.end(), word.begin(), word.end(),
-                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
-}
 
 // A character of UTF-8 text: its code point and the number of its bytes.
 struct utf8_char {

@@ -1,29 +1,102 @@
 // Reading display lines, drawing the page and keeping the line index, the status area,
-// the ruler and the one-row input field.
+// the ruler, the one-row input field, the alerts, and the count ahead.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Reads one display line from the viewed file into line_buf. Returns 0.
-int next_line(int16_t width);
+struct dos_stream;
+
+// --- The viewing area ----------------------------------------------------------------
+
+// The viewing area: rows 1 to 21 of the screen, the console window (1, 1, 80, 21).
+constexpr uint16_t page_rows = 21;
+
+// The viewer shows a file's first 65000 display lines. The end of line 65000 acts as the
+// end of the file for every reader, so no line number goes past it (rows drawn past the
+// end number up to 65021, and the line index holds them all).
+constexpr uint16_t line_limit = 65000;
+
+// --- The line reader (line_reader.cpp) -------------------------------------------------
+
+// Reads one display line from the viewed file into line_buf.
+void next_line(int16_t width);
 // Reads one display line as next_line does, for a reader that only counts and records
 // lines: the stream, the end-of-file flag and read_met_end come out the same, but a
 // text line is not stored (line_buf is left empty; a binary line is stored all the same).
 void pass_line(int16_t width);
+// Records that display line n has just been read: file_pos and line-index entry n get
+// the stream position after it. Every reader of the file records its lines through this.
+// At line_limit the stream ends there, as at the end of the file.
+void record_line(uint16_t n);
+// Sets the stream to entry n of the line index, where display line n + 1 begins (entry 0
+// is offset 0). An entry not read since the file opened is reached by reading on from the
+// last one that was. From line_limit on the stream is at the end of what is shown.
+void seek_entry(uint16_t n);
+// Whether the latest read met the end of the file at once: the end-of-file flag is set and
+// the read took no byte. A line that begins with a NUL byte is a line all the same.
+bool read_met_end();
+// Whether the end of the file met last was the line limit, with more of the file after
+// it. The message shown at the end: "(**LIMIT**)" then, else "(**EOF**)".
+bool at_line_limit();
+const char* end_message();
+// Going on reading: passes over the next display line with read_width (pass_line, so
+// line_buf is not to be looked at afterwards). A read that meets the end of the file at
+// once yields no line and returns false; any other read counts one line (count + 1),
+// records its entry and returns true. After a true answer the caller ends its loop when
+// the stream's end-of-file flag is set.
+bool read_on(uint16_t& count);
+// Going on reading many lines at once, for the lines that end inside the stream's
+// buffer: look_ahead finds up to most of those read_on would pass next (fewer near
+// line_limit, whose line is left to read_on); pass_ahead(count, k) then passes the
+// first k of them and records them exactly as k calls of read_on would.
+int look_ahead(uint16_t count, int most);
+void pass_ahead(uint16_t& count, int k);
+// What look_ahead and pass_ahead do, for any stream of text lines read with width and
+// any table of entries: scan_lines finds up to most of the lines after line count that
+// end inside the stream's buffer (none from line_limit - 1 on); take_lines passes the
+// first k of them, records where each ends in entries[count + 1] on and counts them.
+int scan_lines(dos_stream* s, int16_t width, uint16_t count, int most);
+void take_lines(dos_stream* s, int k, int32_t* entries, uint16_t& count);
+
+// How read_to_line treats a last line without a line end, which meets the end of the file
+// while it is read: counted like any other, or not (the shell and the editor hand-off).
+enum class last_line_rule { counted, not_counted };
+// Reads on from line count, the stream standing at entry count, with read_width and no
+// check for keys, counting and recording each line, until count is target or the file
+// ends; takes the lines counted ahead where it can. Returns whether target was reached.
+bool read_to_line(uint16_t& count, uint16_t target, last_line_rule rule);
+
+// --- The page (page.cpp) ---------------------------------------------------------------
+
 // Draws 21 display lines after `start`, recording their line-index entries, then the
 // status area and the ruler. Returns the number of the line on row 21.
-uint16_t draw_page(int16_t rows, int16_t h, uint16_t start, uint16_t ruler_row);
+uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row);
+// Draws the page after line s (s below 0 counts as 0): the stream goes to entry s, then
+// draw_page(h, s, ruler_row). Returns the page's bottom line.
+uint16_t draw_page_after(int32_t s, int16_t h);
+// Draws the first page of the file, from offset 0. Returns its bottom line.
+uint16_t draw_first_page(int16_t h, uint16_t ruler_row);
+
+// --- The status area and the screen's colours (status.cpp) -----------------------------
+
 // Redraws the four status rows. Leaves the viewing area active on a black background.
-int draw_status(uint16_t top, int16_t h, const char* message);
+void draw_status(uint16_t top, int16_t h, const char* message);
 // Eleven blanks: the message that clears the message field.
 extern const char clear_message[];
 // The viewing area's colours, text_fg on text_bg, which every command ends with.
 void text_colours();
 // draw_status followed by the text colours, as every command but the ruler keys does.
 void show_status(uint16_t top, int16_t h, const char* message);
-int draw_ruler(int16_t h, uint16_t row);
+// The whole screen as window and rows 22 to 25 blanked in `attr`, for a prompt.
+void clear_status_rows(uint8_t attr);
+// The whole screen as window, cleared to light grey on black.
+void plain_screen();
+
+// --- The ruler (ruler.cpp) and the input field (input_field.cpp) -----------------------
+
+void draw_ruler(int16_t h, uint16_t row);
 // Edits the text in buffer on one row until Enter or Esc (Esc leaves a single blank).
 void input_field(int16_t background, int16_t foreground, int16_t column, int16_t row, int16_t n,
                  char* buffer);
@@ -39,43 +112,28 @@ struct field_key {
 extern const field_key field_keys[];
 extern const size_t field_keys_size;
 
-// The viewer shows a file's first 65000 display lines. The end of line 65000 acts as the
-// end of the file for every reader, so no line number goes past it (rows drawn past the
-// end number up to 65021, and the line index holds them all).
-constexpr uint16_t line_limit = 65000;
+// --- Alerts (alerts.cpp) ---------------------------------------------------------------
 
-// Records that display line n has just been read: file_pos and line-index entry n get
-// the stream position after it. Every reader of the file records its lines through this.
-// At line_limit the stream ends there, as at the end of the file.
-void record_line(uint16_t n);
-// Sets the stream to entry n of the line index, where display line n + 1 begins (entry 0
-// is offset 0). From line_limit on the stream is at the end of what is shown.
-void seek_entry(uint16_t n);
-// Whether the latest read met the end of the file at once: the end-of-file flag is set and
-// the read took no byte. A line that begins with a NUL byte is a line all the same.
-bool read_met_end();
-// Whether the end of the file met last was the line limit, with more of the file after
-// it. The message shown at the end: "(**LIMIT**)" then, else "(**EOF**)".
-bool at_line_limit();
-const char* end_message();
-// Going on reading: passes over the next display line with read_width (pass_line, so
-// line_buf is not to be looked at afterwards). A read that meets the
-// end of the file at once yields no line and returns false; any other read counts one
-// line (count + 1), records its entry and returns true. After a true answer the caller
-// ends its loop when the stream's end-of-file flag is set.
-bool read_on(uint16_t& count);
-// Going on reading many lines at once, for the lines that end inside the stream's
-// buffer: look_ahead finds up to most of those read_on would pass next (fewer near
-// line_limit, whose line is left to read_on); pass_ahead(count, k) then passes the
-// first k of them and records them exactly as k calls of read_on would.
-int look_ahead(uint16_t count, int most);
-void pass_ahead(uint16_t& count, int k);
-// Draws the page after line s (s below 0 counts as 0): the stream goes to entry s, then
-// draw_page(21, h, s, ruler_row). Returns the page's bottom line.
-uint16_t draw_page_after(int32_t s, int16_t h);
 // Row 1 of the viewing area turns black on red, a beep sounds and text is written at
 // column. The colours stay black on red.
 void show_alert(int16_t column, const char* text);
 // Shows text centred on row 1 of the viewing area in black on red with a beep, waits for
 // a key and sets the text colours again.
 void alert_and_wait(const std::string& text);
+// The file could not be opened: "Can't read" with the upper-cased name in the middle of a
+// cleared screen, a beep, one key, and a plain cleared screen again.
+void report_open_failure(const char* path);
+
+// --- Counting ahead (count_ahead.cpp) --------------------------------------------------
+
+// While no key has been typed, the command loop goes on counting the display lines of a
+// text file as End reads them with wrap off, for End and Alt-L. count_ahead_forget drops
+// the count and closes its stream: when a file is opened or closed, and while an outside
+// program has the file.
+void count_ahead_forget();
+void count_ahead_while_idle();
+// Going on reading from line count, at most to line most: takes the lines counted ahead,
+// when the file has not been written since and the count agrees with the line index at
+// count, as reading them would record them (the read width 250 only). The stream is set
+// after the last line taken; the last line counted is left to the caller's own reading.
+void take_counted_lines(uint16_t& count, uint16_t most);

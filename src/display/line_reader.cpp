@@ -8,9 +8,6 @@
 
 namespace {
 
-// Bytes the latest read stored in line_buf, a NUL byte counted like any other.
-int bytes_read = 0;
-
 // line_buf holds at most 269 bytes and a zero; a width of 1 or less would read nothing.
 int16_t usable_width(int16_t width) {
     return std::clamp<int16_t>(width, 2, static_cast<int16_t>(line_buf_size - 1));
@@ -20,8 +17,8 @@ int16_t usable_width(int16_t width) {
 // end stays in the line; a line cut by the width continues as the next display line.
 // Without store the bytes are only counted.
 void read_text_line(int16_t width, bool store) {
-    bytes_read =
-        store ? dos_gets(vs.line_buf.data(), width, vs.view_fp) : dos_skip_line(width, vs.view_fp);
+    vs.bytes_read = static_cast<int16_t>(store ? dos_gets(vs.line_buf.data(), width, vs.view_fp)
+                                               : dos_skip_line(width, vs.view_fp));
 }
 
 // After a CR: an LF is dropped with it, anything else begins the next line.
@@ -51,14 +48,14 @@ void skip_lf_after_cr() {
         }
     }
     buf[count] = 0;
-    bytes_read = count;
+    vs.bytes_read = count;
 }
 
 // Line line_limit has just been read: the stream ends here. Whether the file goes on
 // after it decides the message shown at the end.
 void stop_at_line_limit() {
     if (dos_eof(vs.view_fp)) return; // the end is already in force
-    vs.limit_met = dos_peek(vs.view_fp) >= 0 ? 1 : 0;
+    vs.limit_met = dos_peek(vs.view_fp) >= 0 ? mode_on : mode_off;
     dos_mark_end(vs.view_fp);
 }
 
@@ -67,11 +64,11 @@ void read_line(int16_t width, bool store) {
     vs.line_buf[0] = 0;
     width = usable_width(width);
     bool ended = dos_eof(vs.view_fp);
-    if (vs.file_kind == 1)
+    if (vs.file_kind == kind_binary)
         read_byte_line(width);
     else
         read_text_line(width, store);
-    if (!ended && dos_eof(vs.view_fp)) vs.limit_met = 0; // the file's own end
+    if (!ended && dos_eof(vs.view_fp)) vs.limit_met = mode_off; // the file's own end
 }
 
 // Entry n has not been recorded since the file was opened (the file changed while an
@@ -89,9 +86,8 @@ int32_t ahead_ends[ahead_most + 64];
 
 } // namespace
 
-int next_line(int16_t width) {
+void next_line(int16_t width) {
     read_line(width, true);
-    return 0;
 }
 
 void pass_line(int16_t width) {
@@ -112,11 +108,11 @@ void seek_entry(uint16_t n) {
 }
 
 bool read_met_end() {
-    return bytes_read == 0 && dos_eof(vs.view_fp);
+    return vs.bytes_read == 0 && dos_eof(vs.view_fp);
 }
 
 bool at_line_limit() {
-    return vs.limit_met == 1;
+    return vs.limit_met == mode_on;
 }
 
 const char* end_message() {
@@ -131,18 +127,44 @@ bool read_on(uint16_t& count) {
     return true;
 }
 
-int look_ahead(uint16_t count, int most) {
-    if (vs.file_kind == 1 || count >= line_limit - 1) return 0;
+int scan_lines(dos_stream* s, int16_t width, uint16_t count, int most) {
+    if (count >= line_limit - 1) return 0;
     most = std::min({most, ahead_most, line_limit - 1 - count});
-    return dos_scan_lines(usable_width(vs.read_width), vs.view_fp, ahead_ends, most);
+    return dos_scan_lines(usable_width(width), s, ahead_ends, most);
+}
+
+void take_lines(dos_stream* s, int k, int32_t* entries, uint16_t& count) {
+    dos_take_lines(s, ahead_ends, k, entries + count + 1);
+    count = static_cast<uint16_t>(count + k);
+}
+
+int look_ahead(uint16_t count, int most) {
+    if (vs.file_kind == kind_binary) return 0;
+    return scan_lines(vs.view_fp, vs.read_width, count, most);
 }
 
 void pass_ahead(uint16_t& count, int k) {
     if (k <= 0) return;
-    dos_take_lines(vs.view_fp, ahead_ends, k, &vs.line_index[count + 1]);
-    count = static_cast<uint16_t>(count + k);
+    take_lines(vs.view_fp, k, vs.line_index.data(), count);
     if (count > vs.lines_indexed) vs.lines_indexed = count;
     vs.file_pos = vs.line_index[count];
     vs.line_buf[0] = 0;
-    bytes_read = ahead_ends[k - 1] - (k > 1 ? ahead_ends[k - 2] : 0);
+    vs.bytes_read = static_cast<int16_t>(ahead_ends[k - 1] - (k > 1 ? ahead_ends[k - 2] : 0));
+}
+
+bool read_to_line(uint16_t& count, uint16_t target, last_line_rule rule) {
+    take_counted_lines(count, target);
+    while (count != target) {
+        pass_ahead(count, look_ahead(count, target - count));
+        if (count == target) break;
+        if (rule == last_line_rule::counted) {
+            if (!read_on(count)) return false;
+            if (dos_eof(vs.view_fp)) break;
+        } else {
+            pass_line(vs.read_width);
+            if (dos_eof(vs.view_fp)) return false; // the line that met the end is not counted
+            record_line(++count);
+        }
+    }
+    return count == target;
 }

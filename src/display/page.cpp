@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr uint16_t page_rows = 21;
 constexpr int16_t columns_shown = 79; // column 80 stays blank
 constexpr size_t expanded_max = 298;  // longest expanded line
 
@@ -20,15 +20,7 @@ constexpr size_t expanded_max = 298;  // longest expanded line
 void note_end_of_file(uint16_t n) {
     if (vs.last_line == 0) vs.last_line = read_met_end() ? n - 1 : n;
     show_status(vs.top_line, vs.h_offset, end_message());
-    vs.end_scroll = 1;
-}
-
-// In a text file BEL, LF and CR would ring or move the cursor: they are drawn as blanks.
-void blank_controls(char* line, size_t len) {
-    char* const end = line + len;
-    for (char control : {'\x07', '\x0A', '\x0D'})
-        for (char* p = line; (p = static_cast<char*>(std::memchr(p, control, end - p)));)
-            *p++ = ' ';
+    vs.end_scroll = end_on_page;
 }
 
 // Expands tabs to stops every 8 positions into show_buf. A line that reaches position
@@ -52,7 +44,7 @@ size_t expand_tabs(const char* line) {
 // shown raw. Returns its length.
 size_t make_show_line(size_t len) {
     const char* line = vs.line_buf.data();
-    if (vs.tabs_raw == 0 && std::memchr(line, '\t', len)) return expand_tabs(line);
+    if (vs.tabs_raw == mode_off && std::memchr(line, '\t', len)) return expand_tabs(line);
     std::memcpy(vs.show_buf.data(), line, len + 1);
     return len;
 }
@@ -77,16 +69,17 @@ void draw_row(uint16_t r, int16_t width, int16_t h, uint16_t& start) {
     record_line(start);
     if (dos_eof(vs.view_fp)) note_end_of_file(start);
     const size_t len = std::strlen(vs.line_buf.data());
-    if (vs.file_kind == 0) blank_controls(vs.line_buf.data(), len);
+    // In a text file BEL, LF and CR would ring or move the cursor: they are drawn as blanks.
+    if (vs.file_kind == kind_text) blank_bytes(vs.line_buf.data(), len, "\a\n\r");
     write_row(r, make_show_line(len), h);
 }
 
 } // namespace
 
-uint16_t draw_page(int16_t /*rows*/, int16_t h, uint16_t start, uint16_t ruler_row) {
+uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
     if (start > line_limit) start = 1; // a top computed below zero
     int16_t width = 250;
-    if (vs.wrap_on == 1) {
+    if (vs.wrap_on == mode_on) {
         width = 80;
         h = 0;
     }
@@ -95,7 +88,7 @@ uint16_t draw_page(int16_t /*rows*/, int16_t h, uint16_t start, uint16_t ruler_r
     for (uint16_t r = 1; r <= page_rows; ++r) draw_row(r, width, h, start);
     vs.top_line = start - 20;
     show_status(vs.top_line, h, "");
-    if (vs.ruler_on == 1) draw_ruler(h, ruler_row);
+    if (vs.ruler_on == mode_on) draw_ruler(h, ruler_row);
     return start;
 }
 
@@ -104,22 +97,10 @@ uint16_t draw_page_after(int32_t s, int16_t h) {
     if (s > 65535) s = 65535; // past the last entry of the index
     // draw_page itself seeks to entry s for s above 1: one seek per page is enough.
     if (s <= 1) seek_entry(static_cast<uint16_t>(s));
-    return draw_page(page_rows, h, static_cast<uint16_t>(s), vs.ruler_row);
+    return draw_page(h, static_cast<uint16_t>(s), vs.ruler_row);
 }
 
-void show_alert(int16_t column, const char* text) {
-    con_goto(1, 1);
-    con_fg(0);
-    con_bg(12);
-    con_clear_eol();
-    con_beep();
-    con_goto(column, 1);
-    con_write(text);
-}
-
-void alert_and_wait(const std::string& text) {
-    int16_t column = static_cast<int16_t>(40 - static_cast<int>(text.size()) / 2);
-    show_alert(column < 1 ? 1 : column, text.c_str());
-    key_read();
-    text_colours();
+uint16_t draw_first_page(int16_t h, uint16_t ruler_row) {
+    dos_seek(vs.view_fp, 0);
+    return draw_page(h, 0, ruler_row);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "display/display.h"
 #include "frame/state.h"
@@ -17,8 +18,8 @@ constexpr size_t name_max = 14; // "[" name "]" from column 65 ends by column 80
 // Row 25 blank on black, row 24 the double rule with the title centred on it, in the
 // foreground current on entry.
 void draw_title_rows() {
-    con_window(1, 1, 80, 25);
-    con_bg(0);
+    con_whole_screen();
+    con_bg(palette::black);
     con_goto(1, 25);
     con_clear_eol();
     con_bg(vs.text_bg);
@@ -38,8 +39,7 @@ void cut_show_name() {
     if (slash == std::string::npos && name.size() <= name_max) return;
     if (slash != std::string::npos) name.erase(0, slash + 1);
     if (name.size() > name_max) name.erase(0, name.size() - name_max);
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    name = ascii_upper(name);
 }
 
 // Writes the decimal digits of value at the cursor.
@@ -60,12 +60,12 @@ void draw_keys_row() {
     con_goto(1, 1);
     con_write(keys_text);
     cut_show_name();
-    // BEL, BS, LF and CR would ring or move the cursor instead of showing a glyph.
     char shown[name_max + 2];
     size_t n = 0;
     shown[n++] = '[';
-    for (char c : vs.show_name)
-        shown[n++] = c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D ? ' ' : c;
+    for (char c : vs.show_name) shown[n++] = c;
+    // BEL, BS, LF and CR would ring or move the cursor instead of showing a glyph.
+    blank_bytes(shown + 1, n - 1, acting_bytes);
     shown[n++] = ']';
     con_goto(65, 1);
     con_write_n(shown, n);
@@ -110,16 +110,15 @@ void draw_counters_row(uint16_t top, int16_t h, const char* message) {
 
 } // namespace
 
-int draw_status(uint16_t top, int16_t h, const char* message) {
+void draw_status(uint16_t top, int16_t h, const char* message) {
     draw_title_rows();
     con_window(1, 22, 80, 25);
     con_bg(vs.keys_bg);
     con_fg(vs.keys_fg);
     draw_keys_row();
     draw_counters_row(top, h, message);
-    con_bg(0);
-    con_window(1, 1, 80, 21);
-    return 0;
+    con_bg(palette::black);
+    con_window(1, 1, 80, page_rows);
 }
 
 const char clear_message[] = "           ";
@@ -132,4 +131,20 @@ void text_colours() {
 void show_status(uint16_t top, int16_t h, const char* message) {
     draw_status(top, h, message);
     text_colours();
+}
+
+void clear_status_rows(uint8_t attr) {
+    con_whole_screen();
+    con_colours(attr);
+    for (int row = 22; row <= 25; ++row) {
+        con_goto(1, row);
+        con_clear_eol();
+    }
+}
+
+void plain_screen() {
+    con_whole_screen();
+    con_fg(vs.plain_color);
+    con_bg(palette::black);
+    con_clear();
 }

@@ -38,28 +38,30 @@ void run_editor_commands(const std::string& editor, const std::string& path, uin
 } // namespace
 
 // Hands a text file to the editor at the page's top line and shows the file again
-// afterwards. Returns the new bottom line: bottom when nothing was done, else the bottom
-// line of the page drawn, or the number of lines read when the file ended first.
-uint16_t run_editor(uint16_t bottom) {
-    if (vs.file_kind == 1) return bottom;
+// afterwards. The bottom line is then unchanged when nothing was done, else that of the
+// page drawn, or the number of lines read when the file ended first (0 when it has gone).
+void run_editor() {
+    if (vs.file_kind == kind_binary) return;
     std::string path = vs.full_path;
     std::string editor = dos_find_editor();
     if (editor.empty()) {
-        con_window(1, 1, 80, 25);
+        con_whole_screen();
         text_colours();
-        return bottom;
+        return;
     }
-    uint16_t line = editor_line(bottom);
+    uint16_t line = editor_line(vs.bottom_line);
     uint16_t count = 0;
     let_go_of_file();
     plain_screen();
     run_editor_commands(editor, path, line);
-    if (!take_file_again()) return 0;
+    vs.bottom_line = 0;
+    if (!take_file_again()) return;
     draw_status(vs.top_line, 0, "");
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     if (!read_forward_to(count, line)) {
         clear_reading();
-        return count;
+        vs.bottom_line = count;
+        return;
     }
-    return show_page_after(line);
+    vs.bottom_line = show_page_after(line);
 }

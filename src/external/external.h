@@ -3,5 +3,7 @@
 
 #include <cstdint>
 
-uint16_t shell_to_dos();
-uint16_t run_editor(uint16_t bottom);
+// Alt-D: the user's shell, then the page shown before.
+void shell_to_dos();
+// Alt-E: the text file handed to the editor at the page's top line, then read again.
+void run_editor();

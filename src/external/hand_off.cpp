@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
 #include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
-#include "frame/frame.h"
 #include "frame/state.h"
 
 namespace hand_off {
@@ -31,11 +29,11 @@ void forget_the_old_file() {
     vs.line_index.assign(line_index_entries, 0);
     vs.lines_indexed = 0;
     vs.last_line = 0;
-    vs.end_scroll = 0;
-    vs.limit_met = 0;
+    vs.end_scroll = end_unmet;
+    vs.limit_met = mode_off;
     vs.hit_line = 0;
     vs.resume_line = 0;
-    vs.search_failed = 0;
+    vs.search_failed = mode_off;
     vs.search_from = 21;
 }
 
@@ -47,13 +45,6 @@ void report_not_run(const std::string& program) {
 
 void clear_reading() {
     show_status(vs.top_line, vs.h_offset, clear_message);
-}
-
-void plain_screen() {
-    con_window(1, 1, 80, 25);
-    con_fg(vs.plain_color);
-    con_bg(0);
-    con_clear();
 }
 
 void let_go_of_file() {
@@ -68,13 +59,13 @@ void let_go_of_file() {
 }
 
 bool take_file_again() {
-    con_window(1, 1, 80, 25);
+    con_whole_screen();
     text_colours();
     con_cursor(0);
     vs.view_fp = dos_open_shared(vs.full_path.c_str());
     if (!vs.view_fp) {
         std::vector<int32_t>().swap(kept_index);
-        vs.file_kind = 3;
+        vs.file_kind = kind_none;
         plain_screen();
         report_open_failure(vs.full_path.c_str());
         return false;
@@ -97,18 +88,12 @@ bool read_forward_to(uint16_t& count, uint16_t target) {
         vs.file_pos = vs.line_index[target];
         return true;
     }
-    while (!dos_eof(vs.view_fp)) {
-        next_line(vs.read_width);
-        if (dos_eof(vs.view_fp)) return false;
-        record_line(++count);
-        if (count == target) return true;
-    }
-    return false;
+    return read_to_line(count, target, last_line_rule::not_counted);
 }
 
 uint16_t show_page_after(uint16_t target) {
     clear_reading();
-    uint16_t bottom = draw_page(21, 0, target, vs.ruler_row);
+    uint16_t bottom = draw_page(0, target, vs.ruler_row);
     show_status(vs.top_line, 0, "");
     if (changed) vs.search_from = bottom; // a failed search comes back to this page
     return bottom;

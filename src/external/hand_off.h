@@ -12,8 +12,6 @@ namespace hand_off {
 void report_not_run(const std::string& program);
 // Clears "(*Reading*)" from the message field.
 void clear_reading();
-// The whole screen as window, cleared to light grey on black, for an outside program.
-void plain_screen();
 // Closes the viewed file (and the count ahead's stream on it) and puts its line index
 // aside while an outside program runs, noting how the file stood.
 void let_go_of_file();

@@ -30,9 +30,10 @@ void show_shell_screen() {
 
 } // namespace
 
-// Runs the user's shell, then shows the page that was on screen again. Returns the new
-// bottom line, or 0 when the file ended (or had gone) before that page.
-uint16_t shell_to_dos() {
+// Runs the user's shell, then shows the page that was on screen again. The bottom line is
+// then that page's, or the number of lines read when the file ended before it (0 when it
+// has gone).
+void shell_to_dos() {
     std::string saved_dir = dos_current_dir();
     uint16_t back = lines_back(vs.bottom_line);
     vs.bottom_line = 0;
@@ -42,12 +43,8 @@ uint16_t shell_to_dos() {
     // Going back by chdir to the saved directory builds no command text from its name.
     dos_change_dir(saved_dir);
     if (!ran) report_not_run(dos_user_shell());
-    if (!take_file_again()) return 0;
+    if (!take_file_again()) return;
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    if (!read_forward_to(vs.bottom_line, back)) {
-        clear_reading();
-        return 0;
-    }
+    if (!read_forward_to(vs.bottom_line, back)) return clear_reading();
     vs.bottom_line = show_page_after(back);
-    return vs.bottom_line;
 }

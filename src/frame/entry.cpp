@@ -73,8 +73,8 @@ int orvo_main(int argc, char** argv) {
     return 0;
 }
 
-// Views every regular file the pattern matches, in name order; returns 0 after the last.
-int view_file_list(const char* pattern) {
+// Views every regular file the pattern matches, in name order.
+void view_file_list(const char* pattern) {
     std::vector<std::string> matches = dos_find_files(pattern);
     if (matches.empty()) report_no_match(pattern);
     for (const std::string& path : matches) view_file(path.c_str());
@@ -83,7 +83,6 @@ int view_file_list(const char* pattern) {
     con_bg(0);
     con_cursor(2);
     con_clear();
-    return 0;
 }
 
 int orvo_program(int argc, char** argv) {

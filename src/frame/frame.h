@@ -7,13 +7,12 @@
 // Returns the exit status. Expects the console backend to be attached already.
 int orvo_main(int argc, char** argv);
 // Views every file that matches a pattern holding '*'; ends the program when none does.
-int view_file_list(const char* pattern);
-// Opens one file, shows it and runs the command loop until a quit key closes it.
-int view_file(const char* path);
-int classify_file();
-// Tells the user that path cannot be read, waits for a key and clears the screen.
-void report_open_failure(const char* path);
-int make_date_text();
+void view_file_list(const char* pattern);
+// Opens one file, shows it and runs the command loop until a quit key closes it (F10
+// ends the program there with quit_keep_screen).
+void view_file(const char* path);
+void classify_file();
+void make_date_text();
 [[noreturn]] void quit_keep_screen();
 
 // The program as main runs it: attaches the terminal when a file is to be viewed, runs

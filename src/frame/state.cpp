@@ -23,6 +23,7 @@ const char goto_blank[10] = {};
 
 void reset_viewer_state() {
     if (vs.view_fp) dos_close(vs.view_fp);
+    if (vs.ahead.fp) dos_close(vs.ahead.fp);
     if (vs.out_fp) dos_close_output(vs.out_fp);
     vs = viewer_state{};
 }

@@ -1,31 +1,62 @@
 // The viewer state: everything the viewer knows about the file on screen, the position
 // in it, the modes in force, the last search and the last output destination. There is
-// one instance, `vs`, and every procedure reads and sets its fields directly.
+// one instance, `vs`, and every procedure reads and sets its fields directly. Each field
+// says which part of the program sets it; reset_viewer_state puts them all back.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct dos_stream;
-struct dos_out;
+#include "console/palette.h"
+#include "frame/dos.h"
 
 // Room in the line index: every 16-bit line number names an entry.
 constexpr size_t line_index_entries = 65536;
 constexpr size_t line_buf_size = 270;
 constexpr size_t show_buf_size = 300;
 
+// file_kind: which rule the line reader reads the file by, or that no file is open.
+constexpr int16_t kind_text = 0;
+constexpr int16_t kind_binary = 1;
+constexpr int16_t kind_none = 3;
+
+// The switches (wrap_on, tabs_raw, ruler_on, case_exact, search_failed, search_again,
+// search_typed, out_named, limit_met) are off or on.
+constexpr int16_t mode_off = 0;
+constexpr int16_t mode_on = 1;
+// Turns a switch over.
+inline void toggle(int16_t& mode) {
+    mode = mode == mode_off ? mode_on : mode_off;
+}
+
+// end_scroll: the end of the file not yet met on the page, met on it; any larger value
+// is the number the bottom row has while Down scrolls past the end.
+constexpr uint16_t end_unmet = 0;
+constexpr uint16_t end_on_page = 1;
+
+// Lines counted ahead while the viewer waits for a key (display/count_ahead.cpp), on a
+// stream of their own, as End reads them with wrap off.
+struct counted_lines {
+    dos_stream* fp = nullptr;     // a stream of its own on the viewed file
+    dos_file_stamp stamp;         // the file as it was when the count began
+    std::vector<int32_t> entries; // entry n: where display line n + 1 begins
+    uint16_t count = 0;           // display lines counted
+    bool done = false;            // the end of the file or the line limit has been met
+};
+
 struct viewer_state {
     // Colours, never changed while the program runs.
-    int16_t text_fg = 14;    // viewing area foreground (yellow)
-    int16_t text_bg = 1;     // viewing area and title row background (blue)
-    int16_t plain_color = 7; // input field background; F10 and "Can't read" foreground
-    int16_t keys_fg = 0;     // status rows 22 and 23 foreground (black)
-    int16_t keys_bg = 7;     // status rows 22 and 23 background (light grey)
+    static constexpr int16_t text_fg = palette::yellow;         // viewing area foreground
+    static constexpr int16_t text_bg = palette::blue;           // viewing area and title row
+    static constexpr int16_t plain_color = palette::light_grey; // field background; F10 and
+                                                                // "Can't read" foreground
+    static constexpr int16_t keys_fg = palette::black;          // status rows 22 and 23
+    static constexpr int16_t keys_bg = palette::light_grey;
 
-    // The file on screen.
+    // The file on screen: set by view_file when it opens it, reset when it closes it.
     dos_stream* view_fp = nullptr;   // the viewed file, open for shared binary reading
-    int16_t file_kind = 3;           // 0 text, 1 binary, 3 no file open
+    int16_t file_kind = kind_none;   // kind_text, kind_binary, or kind_none
     std::string full_path;           // the path as handed to view_file
     std::string show_name;           // full_path upper-cased, later cut to the bare name
     std::string date_text;           // "File Date: ..." shown on status row 23
@@ -35,39 +66,47 @@ struct viewer_state {
     int32_t file_pos = 0;            // stream position after the latest display line read
     uint16_t lines_indexed = 0;      // entries 1 to this hold the file's own offsets; the
                                      // ones above it have not been read since the file opened
+    int16_t bytes_read = 0;          // bytes the latest read of a line took, a NUL counted
+    counted_lines ahead;             // the count ahead, for End and Alt-L
 
-    // Position in the file.
-    uint16_t top_line = 0;    // display line on row 1 after the latest page drawn
-    uint16_t bottom_line = 0; // display line on row 21, counting rows past the end
-    uint16_t last_line = 0;   // last display line of the file, 0 while unknown
-    uint16_t end_scroll = 0;  // 0 before the end is met, 1 after; the bottom row's number
-                              // while Down scrolls past the end
-    int16_t h_offset = 0;     // position of the expanded line shown in column 1
-    int16_t limit_met = 0;    // 1 when the end met last was the line limit, not the file's
+    // Position in the file: set by the commands and by every page drawn.
+    uint16_t top_line = 0;           // display line on row 1 after the latest page drawn
+    uint16_t bottom_line = 0;        // display line on row 21, counting rows past the end
+    uint16_t last_line = 0;          // last display line of the file, 0 while unknown
+    uint16_t end_scroll = end_unmet; // end_unmet, end_on_page, or the bottom row's number
+                                     // while Down scrolls past the end
+    int16_t h_offset = 0;            // position of the expanded line shown in column 1
+    int16_t limit_met = mode_off;    // on when the end met last was the line limit
 
-    // Modes.
-    int16_t wrap_on = 0;      // 1 while wrap mode is on (W, w)
-    int16_t tabs_raw = 0;     // 1 while tab expansion is off (Ctrl-T)
-    int16_t ruler_on = 0;     // 1 while the ruler is shown (Alt-R)
-    uint16_t ruler_row = 0;   // viewing-area row of the ruler, 1 to 20; 0 before any page
-    int16_t read_width = 250; // width every reader but draw_page hands to next_line
+    // Modes: switched by the command loop, kept from one file to the next.
+    int16_t wrap_on = mode_off;  // wrap mode (W, w)
+    int16_t tabs_raw = mode_off; // tab expansion off (Ctrl-T)
+    int16_t ruler_on = mode_off; // the ruler shown (Alt-R)
+    uint16_t ruler_row = 0;      // viewing-area row of the ruler, 1 to 20; 0 before any page
+    int16_t read_width = 250;    // width every reader but draw_page hands to next_line
+    int16_t quit_asked = 0;      // set by a quit key: quit_file or quit_program
 
-    // Search.
-    int16_t case_exact = 0;           // 1: letter case counts (S, s); 0: it does not
-    int16_t search_failed = 0;        // 1 after a search has run to the end of the file
-    int16_t search_again = 0;         // 1 after a hit or a failed search: F3 goes on
+    // Search: set by the search and the keys that start one.
+    int16_t case_exact = mode_off;    // letter case counts (S, s)
+    int16_t search_failed = mode_off; // the last search ran to the end of the file
+    int16_t search_again = mode_off;  // after a hit or a failed search: F3 goes on
     char search_text[36] = {};        // the text searched for, upper-cased when case-blind
-    const char* search_ptr = nullptr; // search_text once a text has been typed
+    int16_t search_typed = mode_off;  // a text has been typed into search_text
     uint16_t hit_line = 0;            // latest hit line, 0 while the text has no hit
     uint16_t resume_line = 0;         // latest hit line, for find again near the top
     uint16_t search_from = 0;         // bottom_line when the current text was typed
 
-    // Mark and output.
-    uint16_t mark_start = 0;   // display lines before the first marked line
-    dos_out* out_fp = nullptr; // printer or file receiving marked lines
-    char out_name[40] = {};    // the file name typed at F)ile
-    char* out_path = nullptr;  // out_name once F)ile has been chosen
+    // Mark and output: set by mark mode and the output prompt, kept for the whole run.
+    uint16_t mark_start = 0;      // display lines before the first marked line
+    dos_out* out_fp = nullptr;    // printer or file receiving marked lines
+    std::string out_opened;       // the destination as its messages name it
+    char out_name[40] = {};       // the file name typed at F)ile
+    int16_t out_named = mode_off; // F)ile has been chosen: S)ame File takes out_name
 };
+
+// quit_asked: how a quit key ends the command loop.
+constexpr int16_t quit_file = 1;    // Esc, Q, q, X, x: the file is closed, the next follows
+constexpr int16_t quit_program = 2; // F10: the program ends with the page left on the screen
 
 extern viewer_state vs;
 

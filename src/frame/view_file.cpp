@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "console/ascii.h"
 #include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
@@ -18,21 +19,6 @@ constexpr int64_t sample_size = 1024;
 // A run of CR, LF and NUL bytes is read to its end before the budget is checked; a file
 // that is one long such run (a sparse image, say) stops the sample here instead.
 constexpr int64_t sample_run_limit = 1 << 20;
-
-std::string upper_cased(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-// The name as the failure message shows it: upper case, and BEL, BS, LF and CR as blanks,
-// since they would ring or move the cursor instead of showing a glyph.
-std::string shown_name(const char* path) {
-    std::string name = upper_cased(path);
-    for (char& c : name)
-        if (c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D) c = ' ';
-    return name;
-}
 
 bool is_binary_byte(int c) {
     return (c >= 0x7E && c <= 0xAF) || (c >= 0xE0 && c <= 0xFF);
@@ -76,13 +62,13 @@ void release_line_index() {
 // The fields a closed file leaves behind, reset in the same order by both ways of closing.
 void reset_file_fields() {
     vs.last_line = 0;
-    vs.file_kind = 3;
+    vs.file_kind = kind_none;
     vs.bottom_line = 0;
     vs.file_pos = 0;
-    vs.search_failed = 0;
+    vs.search_failed = mode_off;
     vs.h_offset = 0;
-    vs.end_scroll = 0;
-    vs.limit_met = 0;
+    vs.end_scroll = end_unmet;
+    vs.limit_met = mode_off;
     vs.lines_indexed = 0;
 }
 
@@ -97,10 +83,7 @@ void close_view_fp() {
 // per-file fields reset, the buffers given back and the cursor shown.
 void close_file() {
     close_view_fp();
-    con_window(1, 1, 80, 25);
-    con_fg(7);
-    con_bg(0);
-    con_clear();
+    plain_screen();
     reset_file_fields();
     release_line_index();
     release(vs.line_buf);
@@ -114,7 +97,7 @@ void show_first_page(const char* path) {
     vs.line_index.assign(line_index_entries, 0);
     vs.lines_indexed = 0;
     classify_file();
-    vs.show_name = upper_cased(vs.full_path);
+    vs.show_name = ascii_upper(vs.full_path);
     con_cursor(0);
     make_date_text(); // while show_name still holds the whole path
     show_status(1, 0, "  ");
@@ -122,47 +105,30 @@ void show_first_page(const char* path) {
     vs.top_line = 0;
     search_new_file();
     count_ahead_forget();
-    vs.bottom_line = draw_page(21, 0, 0, 1);
+    vs.bottom_line = draw_page(0, 0, 1);
     vs.ruler_row = 10;
 }
 
 } // namespace
 
-// The file could not be opened: the upper-cased name in the middle of a cleared screen,
-// a beep, one key, and a plain cleared screen again.
-void report_open_failure(const char* path) {
-    std::string name = shown_name(path);
-    con_clear();
-    con_goto(33, 12);
-    con_print("Can't read %s ", name.c_str());
-    con_beep();
-    con_goto(33, 13);
-    con_print("Press any key");
-    key_read();
-    con_window(1, 1, 80, 25);
-    con_fg(vs.plain_color);
-    con_bg(0);
-    con_clear();
-}
-
-int view_file(const char* path) {
+void view_file(const char* path) {
     obtain_line_buffers();
     vs.view_fp = dos_open_shared(path);
     if (!vs.view_fp) {
         report_open_failure(path);
         release(vs.line_buf);
         release(vs.show_buf);
-        return 0;
+        return;
     }
     show_first_page(path);
     command_loop();
+    if (vs.quit_asked == quit_program) quit_keep_screen();
     close_file();
-    return 0;
 }
 
 // Sets file_kind from about 1 KB of the file, taken from its middle when it has 2048
-// bytes or more, and leaves the stream at offset 0. Returns 0.
-int classify_file() {
+// bytes or more, and leaves the stream at offset 0.
+void classify_file() {
     dos_stream* fp = vs.view_fp;
     dos_seek(fp, 0);
     int64_t start = dos_tell(fp);
@@ -170,24 +136,21 @@ int classify_file() {
     // 64-bit, so a file of more than 2 GB is sampled from its real middle.
     int64_t half = (dos_tell(fp) - start) / 2;
     dos_seek(fp, half >= sample_size ? half : 0);
-    if (sample_has_binary(fp)) vs.file_kind = 1;
-    if (vs.file_kind != 1) vs.file_kind = 0;
+    if (sample_has_binary(fp)) vs.file_kind = kind_binary;
+    if (vs.file_kind != kind_binary) vs.file_kind = kind_text;
     dos_seek(fp, 0);
-    return 0;
 }
 
 // Fills date_text with the file's modification time; left empty when the time cannot be
-// read. Leaves the text colours set. Returns 0.
-int make_date_text() {
+// read. Leaves the text colours set.
+void make_date_text() {
     vs.date_text.clear();
     std::tm t{};
     char text[40];
     if (dos_file_time(vs.full_path.c_str(), t) &&
         std::strftime(text, sizeof text, "File Date: %m/%d/%y @ %H:%M:%S ", &t) > 0)
         vs.date_text = text;
-    con_fg(vs.text_fg);
-    con_bg(vs.text_bg);
-    return 0;
+    text_colours();
 }
 
 // F10: closes the file and ends the program with the page left on rows 1 to 21 and the
@@ -196,13 +159,7 @@ void quit_keep_screen() {
     close_view_fp();
     reset_file_fields();
     release_line_index();
-    con_window(1, 1, 80, 25);
-    con_fg(vs.plain_color);
-    con_bg(0);
-    for (int row = 22; row <= 25; ++row) {
-        con_goto(1, row);
-        con_clear_eol();
-    }
+    clear_status_rows(palette::plain);
     con_cursor(2);
     dos_exit(0);
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "display/display.h"
@@ -14,21 +15,18 @@
 #include "frame/state.h"
 #include "output/output_stream.h"
 
-namespace {
-
-// Rows of the viewing area; the row after the last one is the first of the next page.
-constexpr uint16_t page_rows = 21;
-
-// The run of marked lines while mark mode lasts. last == mark_start + count.
+// The run of marked lines while mark mode lasts. last == mark_start + count. The row
+// after the last of the viewing area is the first of the next page.
 struct mark_run {
     uint16_t count = 1; // marked lines, at least 1
     uint16_t row = 1;   // viewing-area row of the last marked line
     uint16_t last = 0;  // number of the last marked line
 };
 
+namespace {
+
 void marked_colours() {
-    con_fg(0);
-    con_bg(7);
+    con_colours(palette::marked);
 }
 
 bool at_end() {
@@ -42,8 +40,7 @@ std::string shown_text() {
     std::string s(vs.line_buf.data());
     if (s.size() > 80) s.resize(79);
     s.resize(std::min(s.size(), s.find_first_of("\r\n")));
-    for (char& c : s)
-        if (c == '\a') c = ' ';
+    blank_bytes(s.data(), s.size(), "\a");
     return s;
 }
 
@@ -51,7 +48,7 @@ std::string shown_text() {
 // window meanwhile, so that a line of 80 characters on row 21 does not scroll the page.
 void show_line(uint16_t row) {
     std::string s = shown_text();
-    con_window(1, 1, 80, 25);
+    con_whole_screen();
     con_goto(1, row);
     con_clear_eol();
     con_write_n(s.data(), s.size());
@@ -104,19 +101,27 @@ void read_afresh(const mark_run& m) {
 }
 
 // Down: one more line, even the empty one that a final line end leaves.
-void mark_down(mark_run& m) {
-    if (at_end()) return con_beep();
+bool mark_down(mark_run& m) {
+    if (at_end()) {
+        con_beep();
+        return false;
+    }
     read_afresh(m);
     mark_one(m);
+    return false;
 }
 
 // PgDn: up to 21 more lines, with one beep at the end of the file.
-void mark_page(mark_run& m) {
+bool mark_page(mark_run& m) {
     if (!at_end()) read_afresh(m);
     for (int i = 0; i < page_rows; ++i) {
-        if (at_end()) return con_beep();
+        if (at_end()) {
+            con_beep();
+            break;
+        }
         mark_one(m);
     }
+    return false;
 }
 
 // Ctrl-End met the end of the file at once, so the read gave no line: it is taken back.
@@ -134,8 +139,8 @@ void take_back(mark_run& m, bool turned) {
 
 // Ctrl-End: marks on until the end of the file, or until a key is waiting. A last line
 // without a line end is marked too; it belongs to the file as much as the others.
-void mark_to_end(mark_run& m) {
-    if (at_end()) return;
+bool mark_to_end(mark_run& m) {
+    if (at_end()) return false;
     read_afresh(m);
     while (!key_waiting()) {
         bool turned = read_next(m);
@@ -148,14 +153,18 @@ void mark_to_end(mark_run& m) {
             show_next(m);
         else
             take_back(m, turned);
-        return;
+        break;
     }
+    return false;
 }
 
 // Up: releases the last marked line, never leaving fewer than 4 marked. A line on row 1
 // steps back to the previous page of the run, which is all marked.
-void release_line(mark_run& m) {
-    if (m.count < 5) return marked_colours();
+bool release_line(mark_run& m) {
+    if (m.count < 5) {
+        marked_colours();
+        return false;
+    }
     if (m.row <= 1) {
         show_marked_page(static_cast<uint16_t>(m.last - 22));
         m.row = page_rows;
@@ -170,6 +179,7 @@ void release_line(mark_run& m) {
     seek_entry(static_cast<uint16_t>(m.last - 1));
     --m.last;
     --m.count;
+    return false;
 }
 
 // Writes the line just read, which began at offset begin: every CR becomes a blank, and
@@ -178,14 +188,14 @@ void release_line(mark_run& m) {
 void write_line(int64_t begin) {
     char* line = vs.line_buf.data();
     size_t n = std::strlen(line);
-    if (vs.file_kind == 0) {
+    if (vs.file_kind == kind_text) {
         size_t read = static_cast<size_t>(dos_tell(vs.view_fp) - begin);
         if (read > n && read < vs.line_buf.size() && line[read] == '\0') n = read;
     }
     for (size_t i = 0; i < n; ++i)
         if (line[i] == '\r') line[i] = ' ';
     dos_write(vs.out_fp, line, n);
-    if (vs.file_kind == 1) dos_write(vs.out_fp, "\n", 1);
+    if (vs.file_kind == kind_binary) dos_write(vs.out_fp, "\n", 1);
 }
 
 // Writes the marked lines, read again from the first, whole as in the file, to the open
@@ -204,19 +214,27 @@ void write_run(const mark_run& m) {
     close_output();
 }
 
-// M: asks where the run goes and writes it there. Returns the bottom line of the page
-// shown afterwards: the page after the run, or the page marking began on for N)othing.
-uint16_t end_marking(const mark_run& m, uint16_t bottom) {
+// U: the page comes back as it was when M was pressed, unmarked.
+bool unmark(mark_run&) {
+    show_status(vs.top_line, vs.h_offset, clear_message);
+    unmark_section(vs.mark_start);
+    return true;
+}
+
+// M: asks where the run goes and writes it there, then shows the page after the run; for
+// N)othing the prompt has put back the page marking began on.
+bool end_marking(mark_run& m) {
     int outcome = choose_mark_output();
-    if (outcome == output_nothing) return bottom;
+    if (outcome == output_nothing) return true;
     if (outcome != output_failed) write_run(m);
-    return unmark_section(m.last);
+    unmark_section(m.last);
+    return true;
 }
 
 // Marks the top line of the page. False, with a beep, when the page begins at the end of
 // the file. A last line without a line end can be marked like any other.
-bool mark_top_line(uint16_t bottom, mark_run& m) {
-    vs.mark_start = static_cast<uint16_t>(bottom - page_rows);
+bool mark_top_line(mark_run& m) {
+    vs.mark_start = static_cast<uint16_t>(vs.bottom_line - page_rows);
     seek_entry(vs.mark_start);
     con_window(1, 1, 80, page_rows);
     marked_colours();
@@ -232,63 +250,36 @@ bool mark_top_line(uint16_t bottom, mark_run& m) {
     return true;
 }
 
-// The action of a key of mark mode, or nullptr for a key that mark mode ignores.
-const mark_action* find_mark_action(uint16_t code) {
-    for (size_t i = 0; i < mark_keys_size; ++i)
-        if (mark_keys[i].code == code) return &mark_keys[i].action;
-    return nullptr;
-}
-
 } // namespace
 
 // clang-format off
 extern const mark_key mark_keys[] = {
-    {key_up,          mark_act_release},
-    {key_down,        mark_act_one},
-    {key_pgdn,        mark_act_page},
-    {key_ctrl_end,    mark_act_to_end},
-    {0x1655 /* U */,  mark_act_unmark},
-    {0x1675 /* u */,  mark_act_unmark},
-    {0x324D /* M */,  mark_act_write},
-    {0x326D /* m */,  mark_act_write},
+    {key_up,        release_line},
+    {key_down,      mark_down},
+    {key_pgdn,      mark_page},
+    {key_ctrl_end,  mark_to_end},
+    {key_U,         unmark},
+    {key_u,         unmark},
+    {key_M,         end_marking},
+    {key_m,         end_marking},
 };
 // clang-format on
 extern const size_t mark_keys_size = std::size(mark_keys);
 
-uint16_t mark_section(uint16_t bottom) {
-    if (vs.wrap_on != 0) return bottom;
+void mark_section() {
+    if (vs.wrap_on != mode_off) return;
     mark_run m;
-    if (!mark_top_line(bottom, m)) return bottom;
+    if (!mark_top_line(m)) return;
     for (;;) {
-        const mark_action* action = find_mark_action(key_read());
-        if (!action) continue;
-        switch (*action) {
-        case mark_act_release:
-            release_line(m);
-            break;
-        case mark_act_one:
-            mark_down(m);
-            break;
-        case mark_act_page:
-            mark_page(m);
-            break;
-        case mark_act_to_end:
-            mark_to_end(m);
-            break;
-        case mark_act_unmark:
-            show_status(vs.top_line, vs.h_offset, clear_message);
-            return unmark_section(vs.mark_start);
-        case mark_act_write:
-            return end_marking(m, bottom);
-        }
+        const mark_key* key = find_key_row(mark_keys, key_read());
+        if (key && key->run(m)) return;
     }
 }
 
-uint16_t unmark_section(uint16_t first) {
+void unmark_section(uint16_t first) {
     text_colours();
-    con_window(1, 1, 80, 25);
+    con_whole_screen();
     vs.bottom_line = draw_page_after(first, 0);
     vs.top_line = static_cast<uint16_t>(vs.bottom_line - 20);
     show_status(vs.top_line, 0, "  ");
-    return vs.bottom_line;
 }

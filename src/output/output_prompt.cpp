@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
@@ -31,7 +32,7 @@ void write_at(int column, int row, const char* text) {
 // Leaves the prompt: the cursor hidden, the whole screen as window, the text colours.
 int leave_prompt(int outcome) {
     con_cursor(0);
-    con_window(1, 1, 80, 25);
+    con_whole_screen();
     text_colours();
     return outcome;
 }
@@ -59,8 +60,7 @@ int open_or_fail(const char* name) {
 const output_choice& read_choice() {
     for (;;) {
         con_goto(63, 22);
-        char c = static_cast<char>(key_char());
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        char c = ascii_upper(static_cast<char>(key_char()));
         for (size_t i = 0; i < output_choices_size; ++i)
             if (output_choices[i].letter == c) return output_choices[i];
     }
@@ -78,10 +78,10 @@ int choose_file() {
     con_bg(vs.plain_color);
     con_cursor(2);
     con_goto(26, 23);
-    input_field(7, 14, 26, 23, 28, vs.out_name);
-    vs.out_path = vs.out_name;
+    input_field(palette::light_grey, palette::yellow, 26, 23, 28, vs.out_name);
+    vs.out_named = mode_on;
     con_cursor(0);
-    return open_or_fail(vs.out_path);
+    return open_or_fail(vs.out_name);
 }
 
 // S)ame File before any F)ile: says a name is needed and waits for a key.
@@ -96,16 +96,16 @@ int no_file_yet() {
 
 // Shows the file used last, waits for a key and opens it again.
 int choose_same_file() {
-    if (!vs.out_path) return no_file_yet();
+    if (vs.out_named == mode_off) return no_file_yet();
     con_cursor(0);
     write_at(16, 23, "Using File ");
     con_bg(vs.plain_color);
     write_at(28, 23, "                           ");
-    write_at(28, 23, vs.out_path);
-    con_bg(0);
+    write_at(28, 23, vs.out_name);
+    con_bg(palette::black);
     write_at(57, 23, "Press any Key");
     key_read();
-    return open_or_fail(vs.out_path);
+    return open_or_fail(vs.out_name);
 }
 
 // N)othing: the page on which marking began comes back, unmarked.
@@ -126,10 +126,7 @@ extern const output_choice output_choices[] = {
 extern const size_t output_choices_size = std::size(output_choices);
 
 int choose_mark_output() {
-    con_window(1, 1, 80, 25);
-    con_fg(vs.text_fg);
-    con_bg(0);
-    for (int row = 22; row <= 25; ++row) clear_row(row);
+    clear_status_rows(palette::prompt);
     con_cursor(2);
     for (;;) {
         con_cursor(2);

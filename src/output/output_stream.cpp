@@ -1,3 +1,5 @@
+// Opening and closing the output of marked lines and of printing, with the name its
+// messages show, and telling the user when something could not be written.
 #include "output/output_stream.h"
 
 #include "console/console.h"
@@ -5,15 +7,8 @@
 #include "frame/dos.h"
 #include "frame/state.h"
 
-namespace {
-
-// The destination as the messages name it: "lpt1", or the name as typed.
-std::string opened_name;
-
-} // namespace
-
 bool open_output(const char* name) {
-    opened_name = name;
+    vs.out_opened = name;
     vs.out_fp = dos_open_output(name, vs.view_fp);
     return vs.out_fp != nullptr;
 }
@@ -21,6 +16,6 @@ bool open_output(const char* name) {
 bool close_output() {
     bool written = dos_close_output(vs.out_fp);
     vs.out_fp = nullptr;
-    if (!written) alert_and_wait("can't write " + opened_name + " Press any key");
+    if (!written) alert_and_wait("can't write " + vs.out_opened + " Press any key");
     return written;
 }

@@ -31,15 +31,13 @@ void send_file() {
 
 } // namespace
 
-uint16_t print_file() {
-    if (vs.file_kind == 1) return 0;
+void print_file() {
+    if (vs.file_kind == kind_binary) return;
     if (open_output("lpt1")) {
         send_file();
         close_output();
     } else {
         alert_and_wait("can't open lpt1 Press any key");
     }
-    dos_seek(vs.view_fp, 0);
-    vs.bottom_line = draw_page(21, 0, 0, 1);
-    return vs.bottom_line;
+    vs.bottom_line = draw_first_page(0, 1);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "display/display.h"
@@ -20,24 +21,15 @@ namespace {
 // The row of the viewing area on which a hit is shown, when the file has lines enough.
 constexpr uint16_t hit_row = 8;
 
-// The text searched for.
-const char* the_text() {
-    return vs.search_ptr ? vs.search_ptr : vs.search_text;
-}
-
 int16_t text_length() {
-    return static_cast<int16_t>(std::strlen(the_text()));
+    return static_cast<int16_t>(std::strlen(vs.search_text));
 }
 
 // Upper-cases the letters a to z of a zero-terminated text in place, leaving every other
 // byte alone. Returns the text's length.
 size_t upper_case(char* text) {
     const size_t n = std::strlen(text);
-    // Without a branch or a look for the zero inside, the loop goes 16 or 32 bytes a step.
-    for (size_t i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        text[i] = static_cast<char>(c - (static_cast<unsigned char>(c - 'a') < 26 ? 32 : 0));
-    }
+    ascii_upper_n(text, n);
     return n;
 }
 
@@ -48,24 +40,24 @@ uint16_t reread_up_to(uint16_t t) {
     uint16_t k = 0;
     draw_status(vs.top_line, 0, "");
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    while (!dos_eof(vs.view_fp) && read_on(k) && k != t) {}
+    read_to_line(k, t, last_line_rule::counted);
     show_status(vs.top_line, vs.h_offset, clear_message);
     return k;
 }
 
 // The answer was empty: the status area comes back in place of the prompt.
 void put_status_back() {
-    con_window(1, 1, 80, 25);
+    con_whole_screen();
     text_colours();
     show_status(vs.top_line, 0, "   ");
 }
 
 // A new text was typed: a new search sequence begins from the page ending at bottom.
-void accept_text(uint16_t bottom) {
+void accept_text() {
     vs.hit_line = 0;
-    vs.search_from = bottom;
-    if (vs.case_exact <= 0) upper_case(vs.search_text);
-    con_window(1, 1, 80, 25);
+    vs.search_from = vs.bottom_line;
+    if (vs.case_exact <= mode_off) upper_case(vs.search_text);
+    con_whole_screen();
     text_colours();
     con_goto(1, 21);
     con_clear_eol();
@@ -75,49 +67,43 @@ void accept_text(uint16_t bottom) {
 
 // Shows the prompt in place of the status rows and lets the user edit the text in buffer.
 void prompt_for_text(char* buffer) {
-    con_window(1, 1, 80, 25);
-    con_fg(vs.text_fg);
-    con_bg(0);
-    for (int row = 22; row <= 25; ++row) {
-        con_goto(1, row);
-        con_clear_eol();
-    }
+    clear_status_rows(palette::prompt);
     con_cursor(2);
     con_goto(25, 22);
     con_write("Enter the String to Find");
     con_bg(vs.plain_color);
     con_goto(24, 23);
-    input_field(7, 14, 24, 23, 30, buffer);
+    input_field(palette::light_grey, palette::yellow, 24, 23, 30, buffer);
 }
 
 // Asks for the text and stores the answer. Returns false when the answer is empty,
 // which searches nothing.
-bool ask_for_text(uint16_t bottom) {
+bool ask_for_text() {
     char buffer[sizeof search_blank];
     std::memcpy(buffer, search_blank, sizeof buffer);
     prompt_for_text(buffer);
     std::memset(vs.search_text, 0, sizeof vs.search_text);
     std::memcpy(vs.search_text, buffer, strnlen(buffer, sizeof vs.search_text - 1));
-    vs.search_ptr = vs.search_text;
+    vs.search_typed = mode_on;
     con_cursor(0);
     if (vs.search_text[0] == '\0') {
         put_status_back();
         return false;
     }
-    accept_text(bottom);
+    accept_text();
     return true;
 }
 
 // Chooses the line after which the search reads and sets the stream there: near the top
 // of the page shown, or after the last hit (find again) or from the file's start when
 // the page is near the top of the file. Returns that line's number.
-uint16_t where_search_starts(uint16_t bottom) {
-    uint16_t k = bottom;
+uint16_t where_search_starts() {
+    uint16_t k = vs.bottom_line;
     if (k > 13) {
         k = static_cast<uint16_t>(k - 13);
         vs.top_line = static_cast<uint16_t>(vs.bottom_line - 21);
     }
-    if (k <= 13) k = vs.search_again == 1 ? vs.resume_line : 0;
+    if (k <= 13) k = vs.search_again == mode_on ? vs.resume_line : 0;
     seek_entry(k);
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     return k;
@@ -140,16 +126,13 @@ void write_from(const std::string& text, int row, size_t h) {
 // black, from position h of the line on.
 void highlight(const std::string& line, int row, size_t h, size_t p, size_t len) {
     std::string shown = line.substr(0, h + 80);
-    con_fg(0);
-    con_bg(7);
+    con_colours(palette::marked);
     con_goto(1, row);
     con_clear_eol();
     write_from(shown, row, h);
-    con_fg(7);
-    con_bg(0);
+    con_colours(palette::match);
     write_from(shown.substr(0, p + len), row, h);
-    con_fg(0);
-    con_bg(7);
+    con_colours(palette::marked);
     write_from(line.substr(0, p), row, h);
 }
 
@@ -162,21 +145,21 @@ uint16_t show_hit(uint16_t k, size_t p, size_t len) {
     next_line(vs.read_width); // the line again, in its own letter case
     std::string line(vs.line_buf.data());
     // The line's own bytes are shown, but a BEL in the file must not ring the terminal.
-    std::replace(line.begin(), line.end(), '\a', ' ');
+    blank_bytes(line.data(), line.size(), "\a");
     int16_t h = hit_offset(p, len);
     vs.h_offset = h;
     uint16_t row = k > hit_row ? hit_row : k;
     uint16_t bottom = draw_page_after(static_cast<int32_t>(k) - row, h);
     highlight(line, row, static_cast<size_t>(h), p, len);
     text_colours();
-    vs.search_again = 1;
+    vs.search_again = mode_on;
     return bottom;
 }
 
 // A key was pressed while reading: says so, waits for Enter and shows the first page,
 // or the page with the last hit on row 7. Returns the page's bottom line.
 uint16_t stopped_by_key() {
-    std::string message = std::string(" Search for ") + the_text() + " Aborted. Press Enter";
+    std::string message = std::string(" Search for ") + vs.search_text + " Aborted. Press Enter";
     show_alert(static_cast<int16_t>(40 - (text_length() + 35) / 2), message.c_str());
     show_status(vs.top_line, vs.h_offset, clear_message);
     while (key_read() != key_enter) {}
@@ -200,10 +183,10 @@ uint16_t go_back(uint16_t k) {
 // The end of the file came without a hit: says so, waits for a key and puts the view
 // back. Returns the bottom line of the page shown.
 uint16_t not_found(uint16_t k) {
-    std::string message = std::string(the_text()) + " not found. Press any key";
+    std::string message = std::string(vs.search_text) + " not found. Press any key";
     show_alert(static_cast<int16_t>(40 - (text_length() + 24) / 2), message.c_str());
-    vs.search_again = 1;
-    vs.search_failed = 1;
+    vs.search_again = mode_on;
+    vs.search_failed = mode_on;
     show_status(vs.top_line, vs.h_offset, end_message());
     key_read();
     con_goto(1, 1);
@@ -215,7 +198,7 @@ uint16_t not_found(uint16_t k) {
 // Reads on after display line k until a line holds the text, a key is waiting or the
 // file ends. Returns the bottom line of the page shown afterwards.
 uint16_t search_lines(uint16_t k) {
-    const std::string_view text = the_text();
+    const std::string_view text = vs.search_text;
     for (;;) {
         next_line(vs.read_width);
         if (key_waiting()) return stopped_by_key();
@@ -226,7 +209,7 @@ uint16_t search_lines(uint16_t k) {
         ++k;
         record_line(k);
         text_colours();
-        size_t n = vs.case_exact <= 0 ? upper_case(line) : std::strlen(line);
+        size_t n = vs.case_exact <= mode_off ? upper_case(line) : std::strlen(line);
         size_t p = std::string_view(line, n).find(text);
         if (p != std::string_view::npos) {
             vs.hit_line = k;
@@ -238,11 +221,14 @@ uint16_t search_lines(uint16_t k) {
 
 } // namespace
 
-uint16_t find_text(uint16_t bottom) {
-    if (vs.wrap_on != 0) return vs.bottom_line;
-    if (vs.search_failed == 1) return not_found(bottom);
-    if (vs.search_again != 1 && !ask_for_text(bottom)) return vs.bottom_line;
-    return search_lines(where_search_starts(bottom));
+void find_text() {
+    if (vs.wrap_on != mode_off) return;
+    if (vs.search_failed == mode_on) {
+        vs.bottom_line = not_found(vs.bottom_line);
+        return;
+    }
+    if (vs.search_again != mode_on && !ask_for_text()) return;
+    vs.bottom_line = search_lines(where_search_starts());
 }
 
 void search_new_file() {

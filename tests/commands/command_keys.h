@@ -14,10 +14,6 @@
 
 namespace command_keys {
 
-constexpr uint8_t text_attr = 0x1E;  // yellow on blue
-constexpr uint8_t alert_attr = 0x40; // black on red
-constexpr uint8_t ruler_attr = 0x70; // black on light grey
-
 // The number in "line N" on a row of the viewing area, 0 for any other row.
 inline int shown_line(int row) {
     std::string s = screen_line(row);

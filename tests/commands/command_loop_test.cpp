@@ -111,7 +111,7 @@ TEST_F(command_loop_test, grey_plus_and_minus_keep_the_ruler_row_within_1_and_20
         run(keys{}.press(key_alt_r).press(key_down).times(c.presses, c.key));
         EXPECT_EQ(vs.ruler_row, c.row) << c.presses;
         EXPECT_EQ(vs.bottom_line, 21) << c.presses;
-        EXPECT_EQ(screen_attr(1, c.row), ruler_attr) << c.presses;
+        EXPECT_EQ(screen_attr(1, c.row), palette::marked) << c.presses;
         EXPECT_EQ(screen_text(1, c.row, 1), "\xC0") << c.presses;
     }
 }

@@ -71,8 +71,8 @@ TEST_F(end_goto_test, a_key_during_end_stops_it_with_a_message_on_row_1) {
     file(numbered_lines(300));
     run(keys{}.press(key_end).during_read(key_tab, 5));
     EXPECT_EQ(screen_text(20, 1, 41), " Read to End of File aborted. Press Enter");
-    EXPECT_EQ(screen_attr(1, 1), alert_attr);
-    EXPECT_EQ(screen_attr(80, 1), alert_attr);
+    EXPECT_EQ(screen_attr(1, 1), palette::alert);
+    EXPECT_EQ(screen_attr(80, 1), palette::alert);
     EXPECT_EQ(con.bells_total, 1);
     EXPECT_EQ(status_message(), "");
 
@@ -84,7 +84,7 @@ TEST_F(end_goto_test, a_key_during_end_stops_it_with_a_message_on_row_1) {
     EXPECT_EQ(vs.bottom_line, 26);
     EXPECT_EQ(vs.last_line, 0);
     EXPECT_EQ(status_l(), "");
-    EXPECT_EQ(screen_attr(1, 1), text_attr);
+    EXPECT_EQ(screen_attr(1, 1), palette::text);
 }
 
 TEST_F(end_goto_test, a_key_during_end_stops_it_at_the_line_it_came_before) {

@@ -31,8 +31,8 @@ TEST_F(help_test, the_page_covers_the_whole_screen_in_the_text_colours) {
     EXPECT_EQ(screen_line(24), std::string(32, ' ') + "[Press Any Key]");
     for (int row : {1, 3, 7, 13, 21, 23, 25}) EXPECT_EQ(screen_line(row), "") << row;
     for (int row = 1; row <= con_rows; ++row) {
-        EXPECT_EQ(screen_attr(1, row), text_attr) << row;
-        EXPECT_EQ(screen_attr(80, row), text_attr) << row;
+        EXPECT_EQ(screen_attr(1, row), palette::text) << row;
+        EXPECT_EQ(screen_attr(80, row), palette::text) << row;
     }
 }
 

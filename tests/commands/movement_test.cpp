@@ -39,14 +39,14 @@ TEST_F(movement_test, down_after_the_end_scrolls_row_by_row_to_the_banner) {
         EXPECT_EQ(con.bells_total, 0) << downs;
     }
     EXPECT_EQ(vs.top_line, 22); // scrolling draws no page
-    EXPECT_EQ(screen_attr(1, 21), text_attr);
+    EXPECT_EQ(screen_attr(1, 21), palette::text);
 
     for (int downs = 9; downs <= 10; ++downs) {
         run(keys{}.press(key_pgdn).times(downs, key_down));
         EXPECT_EQ(screen_text(20, 2, 39), banner);
-        EXPECT_EQ(screen_attr(20, 2), alert_attr);
-        EXPECT_EQ(screen_attr(58, 2), alert_attr);
-        EXPECT_EQ(screen_attr(59, 2), text_attr);
+        EXPECT_EQ(screen_attr(20, 2), palette::alert);
+        EXPECT_EQ(screen_attr(58, 2), palette::alert);
+        EXPECT_EQ(screen_attr(59, 2), palette::text);
         EXPECT_EQ(con.bells_total, downs - 8);
         EXPECT_EQ(vs.bottom_line, 50);
         EXPECT_EQ(status_t(), "30");
@@ -126,7 +126,8 @@ TEST_F(movement_test, down_with_a_bottom_line_of_20_or_less_draws_the_first_page
         ASSERT_TRUE(open_view(path, 0));
         vs.ruler_row = 10;
         vs.bottom_line = bottom;
-        EXPECT_EQ(line_down(0), 21) << bottom;
+        line_down();
+        EXPECT_EQ(vs.bottom_line, 21) << bottom;
         EXPECT_EQ(shown_line(1), 1) << bottom;
         EXPECT_EQ(shown_line(21), 21) << bottom;
     }

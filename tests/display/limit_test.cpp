@@ -10,8 +10,6 @@ using namespace command_keys;
 
 namespace {
 
-constexpr uint8_t marked_attr = 0x70;
-
 // The highest entry of the line index that holds anything; rows drawn past the end of a
 // page that begins at the limit record up to entry 65021.
 int highest_entry() {
@@ -22,7 +20,7 @@ int highest_entry() {
 
 bool row_marked(int row) {
     for (int col = 1; col <= con_cols; ++col)
-        if (screen_attr(col, row) != marked_attr) return false;
+        if (screen_attr(col, row) != palette::marked) return false;
     return true;
 }
 

@@ -133,7 +133,7 @@ TEST_F(line_reader, a_last_line_that_begins_with_a_nul_is_a_line) {
     EXPECT_FALSE(read_on(count));
 
     dos_seek(vs.view_fp, 0);
-    draw_page(21, 0, 0, 1);
+    draw_page(0, 0, 1);
     EXPECT_EQ(vs.last_line, 2);
 }
 

@@ -15,7 +15,7 @@ class draw_page_test : public orvo_test {
     uint16_t first_page(const std::string& content, int16_t h = 0, int16_t kind = 0) {
         EXPECT_TRUE(open_view(dir.file("f", content), kind));
         vs.show_name = "F";
-        return draw_page(21, h, 0, 10);
+        return draw_page(h, 0, 10);
     }
     std::string message() { return screen_text(65, 23, 16); }
 };
@@ -177,7 +177,7 @@ TEST_F(draw_page_test, binary_line_end_returns_to_column_1) {
 
 TEST_F(draw_page_test, later_pages_start_from_the_line_index) {
     first_page(numbered_lines(30));
-    EXPECT_EQ(draw_page(21, 0, 21, 10), 42);
+    EXPECT_EQ(draw_page(0, 21, 10), 42);
     EXPECT_EQ(screen_line(1), "line 22");
     EXPECT_EQ(screen_line(9), "line 30");
     EXPECT_EQ(screen_line(10), "");
@@ -189,7 +189,7 @@ TEST_F(draw_page_test, later_pages_start_from_the_line_index) {
 TEST_F(draw_page_test, start_above_65000_is_taken_as_1_without_a_seek) {
     first_page(numbered_lines(30));
     dos_seek(vs.view_fp, vs.line_index[3]);
-    EXPECT_EQ(draw_page(21, 0, 65535, 10), 22);
+    EXPECT_EQ(draw_page(0, 65535, 10), 22);
     EXPECT_EQ(vs.top_line, 2);
     EXPECT_EQ(screen_line(1), "line 4"); // read where the stream stood
 }

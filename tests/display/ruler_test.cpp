@@ -39,7 +39,7 @@ TEST_F(draw_ruler_test, numbers_show_the_text_column_under_every_tenth_column) {
     for (const ruler_case& c : ruler_cases) {
         SCOPED_TRACE(c.h);
         con_window(1, 1, 80, 21);
-        EXPECT_EQ(draw_ruler(c.h, 5), 0);
+        draw_ruler(c.h, 5);
         for (const placed& m : c.marks)
             EXPECT_EQ(screen_text(m.col, 5, static_cast<int>(m.text.size())), m.text) << m.col;
     }

@@ -20,7 +20,7 @@ class draw_status_test : public orvo_test {
 
 TEST_F(draw_status_test, rows_and_colours) {
     vs.last_line = 5;
-    EXPECT_EQ(draw_status(1, 0, ""), 0);
+    draw_status(1, 0, "");
     EXPECT_EQ(screen_text(1, 22, 64), std::string(keys_text, 64));
     EXPECT_EQ(screen_text(65, 22, 16), "[README.TXT]    ");
     EXPECT_EQ(screen_text(1, 23, 12), "     T 1    ");

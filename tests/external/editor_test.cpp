@@ -99,7 +99,7 @@ TEST_F(editor_test, an_editor_that_cannot_start_is_reported_on_row_1) {
     std::string message = "can't run " + q + " Press any key";
     int column = std::max(1, 40 - static_cast<int>(message.size()) / 2);
     EXPECT_EQ(screen_text(column, 1, static_cast<int>(message.size())), message) << screen_row(1);
-    EXPECT_EQ(screen_attr(1, 1), 0x40);
+    EXPECT_EQ(screen_attr(1, 1), palette::alert);
     EXPECT_EQ(con.bells_total, 1);
     EXPECT_EQ(screen_line(2), ""); // no pause after it
 

@@ -15,8 +15,6 @@ using namespace command_keys;
 
 namespace {
 
-constexpr uint8_t marked_attr = 0x70;
-
 // A key, and what is done to the file just before it is typed.
 struct step {
     uint16_t key;
@@ -141,15 +139,15 @@ TEST_F(changing_file_test, shrunk_below_the_page_it_shows_blank_rows_with_the_en
     EXPECT_EQ(vs.hit_line, 7);
 
     run(before + std::vector<step>{{key_home, shrink_to(10)}, {key_m}, {key_ctrl_end}});
-    EXPECT_EQ(screen_attr(1, 10), marked_attr);
-    EXPECT_NE(screen_attr(1, 11), marked_attr);
+    EXPECT_EQ(screen_attr(1, 10), palette::marked);
+    EXPECT_NE(screen_attr(1, 11), palette::marked);
     EXPECT_EQ(con.bells_total, 1);
 }
 
 TEST_F(changing_file_test, shrunk_while_marking_the_next_key_meets_the_end) {
     auto mark = times(2, key_pgdn) + std::vector<step>{{key_m}, {key_down}}; // lines 43, 44
     run(mark + std::vector<step>{{key_down, shrink_to(10)}, {key_down}, {key_ctrl_end}});
-    EXPECT_EQ(screen_attr(1, 3), marked_attr); // the read met the end: an empty marked row
+    EXPECT_EQ(screen_attr(1, 3), palette::marked); // the read met the end: an empty marked row
     EXPECT_EQ(screen_line(3), "");
     EXPECT_EQ(con.bells_total, 1);
 
@@ -197,7 +195,7 @@ TEST_F(changing_file_test, cut_to_nothing_every_command_meets_the_end) {
     EXPECT_NE(screen_line(1).find("LINE not found"), std::string::npos);
     run(before + std::vector<step>{{key_home, cut}, {key_m}});
     EXPECT_EQ(con.bells_total, 1); // nothing to mark
-    EXPECT_NE(screen_attr(1, 1), marked_attr);
+    EXPECT_NE(screen_attr(1, 1), palette::marked);
 }
 
 TEST_F(changing_file_test, replaced_or_deleted_the_open_file_is_shown_until_it_is_opened_again) {

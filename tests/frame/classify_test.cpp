@@ -70,7 +70,7 @@ TEST_F(classify_file_test, sample_decides_text_or_binary) {
         SCOPED_TRACE(c.what);
         reset_all();
         open_unclassified(dir.file("f", c.content));
-        EXPECT_EQ(classify_file(), 0);
+        classify_file();
         EXPECT_EQ(vs.file_kind, c.kind);
         EXPECT_EQ(dos_tell(vs.view_fp), 0);
         EXPECT_FALSE(dos_eof(vs.view_fp));
@@ -128,7 +128,7 @@ TEST_F(date_text_test, formats_the_local_modification_time) {
     vs.show_name = "LOWER.TXT"; // only shown; the time stamp comes from the real path
     con_fg(3);
     con_bg(5);
-    EXPECT_EQ(make_date_text(), 0);
+    make_date_text();
     EXPECT_EQ(vs.date_text, "File Date: 03/15/94 @ 14:05:09 ");
     EXPECT_EQ(con.fg, vs.text_fg);
     EXPECT_EQ(con.bg, vs.text_bg);

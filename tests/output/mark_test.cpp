@@ -26,10 +26,10 @@ std::string written_lines(int first, int last) {
 void expect_marked_rows(int count, int first_line = 1) {
     for (int row = 1; row <= count; ++row) {
         EXPECT_EQ(screen_line(row), "line " + std::to_string(first_line + row - 1)) << row;
-        EXPECT_TRUE(row_has_attr(row, marked_attr)) << "row " << row;
+        EXPECT_TRUE(row_has_attr(row, palette::marked)) << "row " << row;
     }
     if (count < 21) {
-        EXPECT_EQ(screen_attr(1, count + 1), text_attr) << "row " << count + 1;
+        EXPECT_EQ(screen_attr(1, count + 1), palette::text) << "row " << count + 1;
     }
 }
 
@@ -133,8 +133,8 @@ class ctrl_end_to_the_end : public mark_test, public ::testing::WithParamInterfa
 TEST_P(ctrl_end_to_the_end, marks_every_line_of_the_file_and_beeps) {
     std::string path = dir.file("f.txt", GetParam().content);
     ASSERT_EQ(run_orvo({path}, keys().press(key_M).press(key_ctrl_end).list), status_script_end);
-    for (int row = 1; row <= 3; ++row) EXPECT_TRUE(row_has_attr(row, marked_attr)) << row;
-    EXPECT_EQ(screen_attr(1, 4), text_attr);
+    for (int row = 1; row <= 3; ++row) EXPECT_TRUE(row_has_attr(row, palette::marked)) << row;
+    EXPECT_EQ(screen_attr(1, 4), palette::text);
     EXPECT_EQ(con.bells_total, 1);
 
     reset_all();
@@ -181,7 +181,7 @@ TEST_F(mark_test, a_page_at_the_end_of_the_file_cannot_be_marked) {
     std::string path = dir.file("f.txt", "");
     ASSERT_EQ(run_orvo({path}, keys().press(key_M).list), status_script_end);
     EXPECT_EQ(con.bells_total, 1);
-    EXPECT_TRUE(row_has_attr(1, text_attr));
+    EXPECT_TRUE(row_has_attr(1, palette::text));
     EXPECT_EQ(con.fg, vs.text_fg);
     EXPECT_EQ(con.bg, vs.text_bg);
 }
@@ -190,7 +190,7 @@ TEST_F(mark_test, a_single_line_without_a_line_end_can_be_marked_and_written) {
     std::string path = dir.file("f.txt", "only line");
     ASSERT_EQ(run_orvo({path}, keys().press(key_M).list), status_script_end);
     EXPECT_EQ(con.bells_total, 0);
-    EXPECT_TRUE(row_has_attr(1, marked_attr));
+    EXPECT_TRUE(row_has_attr(1, palette::marked));
 
     reset_all();
     ASSERT_EQ(run_orvo({path}, keys().press(key_M).press(key_down).to_file("o.txt").list),
@@ -230,7 +230,7 @@ TEST_P(page_put_back, shows_the_page_marking_began_on_unmarked_from_column_1) {
     EXPECT_EQ(vs.top_line, top);
     EXPECT_EQ(vs.bottom_line, top + 20);
     EXPECT_EQ(vs.h_offset, 5);
-    for (int row = 1; row <= 21; ++row) EXPECT_TRUE(row_has_attr(row, text_attr)) << row;
+    for (int row = 1; row <= 21; ++row) EXPECT_TRUE(row_has_attr(row, palette::text)) << row;
     EXPECT_EQ(screen_line(1), "line " + std::to_string(top));
     EXPECT_NE(screen_row(23).find("T " + std::to_string(top)), std::string::npos);
     EXPECT_NE(screen_row(23).find(" H 0 "), std::string::npos) << screen_row(23);
@@ -269,7 +269,7 @@ TEST_F(mark_test, a_line_of_80_characters_on_row_21_is_shown_whole_without_scrol
     ASSERT_EQ(run_orvo({path}, keys().press(key_M).times(20, key_down).list), status_script_end);
     for (int row = 1; row <= 20; ++row) EXPECT_EQ(screen_line(row), "line " + std::to_string(row));
     EXPECT_EQ(screen_row(21), std::string(80, 'w'));
-    EXPECT_TRUE(row_has_attr(21, marked_attr));
+    EXPECT_TRUE(row_has_attr(21, palette::marked));
 }
 
 TEST_F(mark_test, control_bytes_of_a_text_line_do_not_sound_or_reach_the_row) {

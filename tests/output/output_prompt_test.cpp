@@ -24,7 +24,7 @@ TEST_F(prompt_test, asks_on_the_status_rows_while_the_run_stays_marked) {
               status_script_end);
     EXPECT_EQ(screen_text(22, 22, 39), prompt_text);
     EXPECT_EQ(screen_line(23), "");
-    EXPECT_TRUE(row_has_attr(2, marked_attr));
+    EXPECT_TRUE(row_has_attr(2, palette::marked));
     EXPECT_EQ(con.cursor_shape, 2);
     EXPECT_EQ(con_where_x(), 63);
     EXPECT_EQ(con_where_y(), 22);
@@ -45,7 +45,8 @@ TEST_F(prompt_test, file_asks_for_a_name_and_appends_the_run_to_it) {
     EXPECT_EQ(read("o.txt"), "before\r\n" + std::string("line 1 \r\nline 2 \r\n"));
     EXPECT_EQ(vs.top_line, 3);
     EXPECT_EQ(screen_line(1), "line 3");
-    EXPECT_STREQ(vs.out_path, "o.txt");
+    EXPECT_EQ(vs.out_named, mode_on);
+    EXPECT_STREQ(vs.out_name, "o.txt");
 }
 
 TEST_F(prompt_test, other_keys_are_ignored_and_an_extended_key_counts_by_its_scan_code) {
@@ -74,7 +75,7 @@ TEST_F(prompt_test, same_file_before_any_file_says_a_name_is_needed_and_asks_aga
 
     reset_all();
     ASSERT_EQ(run_orvo({path}, k.press(key_N).list), status_script_end);
-    EXPECT_TRUE(row_has_attr(1, text_attr));
+    EXPECT_TRUE(row_has_attr(1, palette::text));
     EXPECT_EQ(vs.bottom_line, 21);
 }
 
@@ -219,13 +220,13 @@ TEST_F(prompt_test, a_write_that_fails_is_reported_on_row_1) {
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
     std::string message = "can't write /dev/full Press any key";
     EXPECT_EQ(screen_line(1), std::string(40 - message.size() / 2 - 1, ' ') + message);
-    EXPECT_TRUE(row_has_attr(1, alert_attr));
+    EXPECT_TRUE(row_has_attr(1, palette::alert));
     EXPECT_EQ(con.bells_total, 1);
 
     reset_all();
     ASSERT_EQ(run_orvo({path}, k.press(key_esc).list), status_script_end);
     EXPECT_EQ(screen_line(1), "line 3");
-    EXPECT_TRUE(row_has_attr(1, text_attr));
+    EXPECT_TRUE(row_has_attr(1, palette::text));
     EXPECT_EQ(vs.bottom_line, 23);
 }
 
@@ -260,7 +261,7 @@ TEST_F(prompt_test, a_spooler_that_fails_is_a_failed_write) {
     ASSERT_EQ(run_orvo({path}, keys().press(key_M).press(key_M).press(key_P).list),
               status_script_end);
     EXPECT_NE(screen_line(1).find("can't write lpt1 Press any key"), std::string::npos);
-    EXPECT_TRUE(row_has_attr(1, alert_attr));
+    EXPECT_TRUE(row_has_attr(1, palette::alert));
 }
 
 TEST_F(prompt_test, the_name_typed_in_one_file_is_the_same_file_in_the_next) {

@@ -18,10 +18,6 @@
 #include "support/harness.h"
 #include "support/keys.h"
 
-constexpr uint8_t text_attr = 0x1E;   // yellow on blue
-constexpr uint8_t marked_attr = 0x70; // black on light grey
-constexpr uint8_t alert_attr = 0x40;  // black on red
-
 // True when every cell of the viewing-area row has the attribute.
 inline bool row_has_attr(int row, uint8_t attr) {
     for (int col = 1; col <= con_cols; ++col)

@@ -79,7 +79,7 @@ TEST_F(print_test, afterwards_the_first_page_is_shown_from_column_1) {
     EXPECT_EQ(vs.h_offset, 5);
     EXPECT_EQ(screen_line(1), "line 1");
     EXPECT_NE(screen_row(23).find(" H 0 "), std::string::npos) << screen_row(23);
-    EXPECT_TRUE(row_has_attr(1, text_attr));
+    EXPECT_TRUE(row_has_attr(1, palette::text));
 }
 
 TEST_F(print_test, without_lp_or_lpr_says_the_printer_cannot_be_opened) {
@@ -89,14 +89,14 @@ TEST_F(print_test, without_lp_or_lpr_says_the_printer_cannot_be_opened) {
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
     std::string message = "can't open lpt1 Press any key";
     EXPECT_EQ(screen_line(1), std::string(40 - message.size() / 2 - 1, ' ') + message);
-    EXPECT_TRUE(row_has_attr(1, alert_attr));
+    EXPECT_TRUE(row_has_attr(1, palette::alert));
     EXPECT_EQ(con.bells_total, 1);
 
     reset_all();
     ASSERT_EQ(run_orvo({path}, k.press(key_x).list), status_script_end);
     EXPECT_EQ(vs.bottom_line, 21);
     EXPECT_EQ(screen_line(1), "line 1");
-    EXPECT_TRUE(row_has_attr(1, text_attr));
+    EXPECT_TRUE(row_has_attr(1, palette::text));
 }
 
 struct failing_case {
@@ -115,7 +115,7 @@ TEST_P(failing_spooler, gives_the_write_failure_message_not_a_crash) {
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
     std::string message = "can't write lpt1 Press any key";
     EXPECT_EQ(screen_line(1), std::string(40 - message.size() / 2 - 1, ' ') + message);
-    EXPECT_TRUE(row_has_attr(1, alert_attr));
+    EXPECT_TRUE(row_has_attr(1, palette::alert));
     EXPECT_EQ(con.bells_total, 1);
 
     reset_all();

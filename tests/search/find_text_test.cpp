@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr uint8_t text_attr = 0x1E;  // yellow on blue
-constexpr uint8_t hit_attr = 0x70;   // black on light grey
-constexpr uint8_t match_attr = 0x07; // light grey on black
-constexpr uint8_t alert_attr = 0x40; // black on red
-
 // "line N" on every line up to n, except the lines given their own text; CR LF ends.
 std::string lines_with(int n, const std::map<int, std::string>& own) {
     std::string s;
@@ -47,7 +42,7 @@ void expect_highlight(int row, const std::string& text, int h, int p, int len) {
     EXPECT_EQ(screen_row(row), shown) << "row " << row;
     for (int col = 1; col <= 80; ++col) {
         int pos = h + col - 1;
-        uint8_t want = pos >= p && pos < p + len ? match_attr : hit_attr;
+        uint8_t want = pos >= p && pos < p + len ? palette::match : palette::marked;
         ASSERT_EQ(screen_attr(col, row), want) << "row " << row << " column " << col;
     }
 }
@@ -60,7 +55,7 @@ void expect_plain_page(int top, const std::map<int, std::string>& own = {}) {
         int n = top + row - 1;
         EXPECT_EQ(screen_line(row), own.count(n) ? own.at(n) : "line " + std::to_string(n))
             << "row " << row;
-        EXPECT_EQ(screen_attr(1, row), text_attr) << "row " << row;
+        EXPECT_EQ(screen_attr(1, row), palette::text) << "row " << row;
     }
 }
 
@@ -90,7 +85,7 @@ TEST_F(find_text_test, hit_is_shown_on_row_8_in_its_own_case_with_the_match_set_
     expect_highlight(8, "a\tNeEdLe here", 0, 2, 6);
     EXPECT_EQ(screen_line(7), "line 49");
     EXPECT_EQ(screen_line(9), "line 51");
-    EXPECT_EQ(screen_attr(1, 9), text_attr);
+    EXPECT_EQ(screen_attr(1, 9), palette::text);
     EXPECT_EQ(con.fg, 14);
     EXPECT_EQ(con.bg, 1);
 }
@@ -194,7 +189,7 @@ TEST_F(find_text_test, hit_on_the_first_lines_is_highlighted_on_its_own_row_of_t
     expect_highlight(3, "x mark", 0, 2, 4);
     EXPECT_EQ(screen_line(2), "line 2");
     EXPECT_EQ(screen_line(4), "line 4");
-    EXPECT_EQ(screen_attr(1, 8), text_attr);
+    EXPECT_EQ(screen_attr(1, 8), palette::text);
 }
 
 struct failed_case {
@@ -245,8 +240,8 @@ TEST_F(find_text_test, not_found_alerts_and_puts_the_view_back) {
         int len = static_cast<int>(std::strlen(c.alert)) - 25;
         int column = 40 - (len + 24) / 2;
         EXPECT_EQ(screen_line(1), std::string(column - 1, ' ') + c.alert) << c.what;
-        EXPECT_EQ(screen_attr(1, 1), alert_attr) << c.what;
-        EXPECT_EQ(screen_attr(80, 1), alert_attr) << c.what;
+        EXPECT_EQ(screen_attr(1, 1), palette::alert) << c.what;
+        EXPECT_EQ(screen_attr(80, 1), palette::alert) << c.what;
         EXPECT_EQ(screen_text(65, 23, 9), "(**EOF**)") << c.what;
         EXPECT_EQ(con.bells_total, 1) << c.what;
         EXPECT_EQ(vs.search_failed, 1);
@@ -267,7 +262,7 @@ TEST_F(find_text_test, failed_find_again_shows_h_0_and_repeats_at_once) {
     EXPECT_EQ(vs.h_offset, 35);
     EXPECT_EQ(status_h(), "H 0  ");
     EXPECT_EQ(vs.top_line, 198);
-    EXPECT_EQ(screen_attr(1, 3), text_attr); // the last hit, not highlighted
+    EXPECT_EQ(screen_attr(1, 3), palette::text); // the last hit, not highlighted
 
     // F3 now repeats the message without reading the file again.
     rerun(keys(script).press(key_f3));
@@ -302,7 +297,7 @@ TEST_F(find_text_test, key_during_the_search_stops_it) {
         SCOPED_TRACE(c.what);
         // 40 - (4 + 35) / 2 = 21
         EXPECT_EQ(screen_line(1), std::string(20, ' ') + " Search for MARK Aborted. Press Enter");
-        EXPECT_EQ(screen_attr(1, 1), alert_attr);
+        EXPECT_EQ(screen_attr(1, 1), palette::alert);
         EXPECT_EQ(key_script_left(), 0u);
 
         keys after = c.script;
@@ -369,7 +364,7 @@ TEST_F(find_text_test, text_on_a_last_line_without_line_end_is_found) {
 TEST_F(find_text_test, new_file_searches_from_its_first_line) {
     // As left by a hit on line 250 of the previous file of a list.
     std::strcpy(vs.search_text, "MARK");
-    vs.search_ptr = vs.search_text;
+    vs.search_typed = mode_on;
     vs.search_again = 1;
     vs.hit_line = vs.resume_line = 250;
     vs.search_from = 263;
@@ -384,7 +379,7 @@ TEST_F(find_text_test, new_file_searches_from_its_first_line) {
 
 TEST_F(find_text_test, new_file_without_the_text_goes_back_to_its_first_page) {
     std::strcpy(vs.search_text, "MARK");
-    vs.search_ptr = vs.search_text;
+    vs.search_typed = mode_on;
     vs.search_again = 1;
     vs.hit_line = vs.resume_line = 250;
     search_new_file();

@@ -11,27 +11,6 @@
 #include "console/key_decode.h"
 #include "console/keys.h"
 
-constexpr uint16_t key_F = 0x2146;
-constexpr uint16_t key_f = 0x2166;
-constexpr uint16_t key_M = 0x324D;
-constexpr uint16_t key_m = 0x326D;
-constexpr uint16_t key_N = 0x314E;
-constexpr uint16_t key_P = 0x1950;
-constexpr uint16_t key_p = 0x1970;
-constexpr uint16_t key_Q = 0x1051;
-constexpr uint16_t key_q = 0x1071;
-constexpr uint16_t key_S = 0x1F53;
-constexpr uint16_t key_s = 0x1F73;
-constexpr uint16_t key_U = 0x1655;
-constexpr uint16_t key_u = 0x1675;
-constexpr uint16_t key_W = 0x1157;
-constexpr uint16_t key_w = 0x1177;
-constexpr uint16_t key_X = 0x2D58;
-constexpr uint16_t key_x = 0x2D78;
-constexpr uint16_t key_a = 0x1E61;
-constexpr uint16_t key_backslash = 0x2B5C;
-constexpr uint16_t key_slash = 0x352F;
-
 // The key code a typed ASCII character gives, as the terminal's key decoder makes it.
 inline uint16_t char_key(char c) {
     return key_decode(std::string_view(&c, 1), true).code;

@@ -1,12 +1,10 @@
 // Counting ahead: while the viewer waits for a key, it counts the display lines of the file
 // on a stream of its own, as End reads them with wrap off. End and Alt-L then take the
 // lines already counted with one copy into the line index instead of reading them.
-// Nothing on the screen or in the viewer's state changes until they do.
+// Nothing on the screen or in the rest of the viewer's state changes until they do.
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
-#include "commands/commands.h"
 #include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
@@ -17,20 +15,7 @@ namespace {
 constexpr int16_t count_width = 250; // End's read width with wrap off
 constexpr int step_lines = 1024;     // lines counted between two looks at the keyboard
 
-struct counted_lines {
-    dos_stream* fp = nullptr;     // a stream of its own on the viewed file
-    dos_file_stamp stamp;         // the file as it was when the count began
-    std::vector<int32_t> entries; // entry n: where display line n + 1 begins
-    uint16_t count = 0;           // display lines counted
-    bool done = false;            // the end of the file or the line limit has been met
-};
-counted_lines ahead;
-int32_t step_ends[step_lines + 64];
-
-void forget_count() {
-    dos_close(ahead.fp);
-    ahead = {};
-}
+counted_lines& ahead = vs.ahead;
 
 bool start_count() {
     ahead.fp = dos_open_again(vs.view_fp);
@@ -43,19 +28,10 @@ bool start_count() {
 // One step: the lines the stream already holds at once, else one line read. The count
 // stops before the line limit: its last line is left to the reader that takes the count.
 void count_step() {
-    const int room = line_limit - 1 - ahead.count;
-    if (room <= 0) {
-        ahead.done = true;
-        return;
-    }
-    int k = dos_scan_lines(count_width, ahead.fp, step_ends, std::min(room, step_lines));
-    if (k > 0) {
-        dos_take_lines(ahead.fp, step_ends, k, &ahead.entries[ahead.count + 1]);
-        ahead.count = static_cast<uint16_t>(ahead.count + k);
-        return;
-    }
-    if (dos_skip_line(count_width, ahead.fp) == 0) { // the end of the file, at once
-        ahead.done = true;
+    int k = scan_lines(ahead.fp, count_width, ahead.count, step_lines);
+    if (k > 0) return take_lines(ahead.fp, k, ahead.entries.data(), ahead.count);
+    if (ahead.count >= line_limit - 1 || dos_skip_line(count_width, ahead.fp) == 0) {
+        ahead.done = true; // the line limit, or the end of the file at once
         return;
     }
     ahead.entries[++ahead.count] = static_cast<int32_t>(dos_tell(ahead.fp));
@@ -65,11 +41,12 @@ void count_step() {
 } // namespace
 
 void count_ahead_forget() {
-    forget_count();
+    dos_close(ahead.fp);
+    ahead = {};
 }
 
 void count_ahead_while_idle() {
-    if (vs.file_kind != 0 || ahead.done) return;
+    if (vs.file_kind != kind_text || ahead.done) return;
     con_flush(); // the screen is shown before the count goes on
     if (!key_idle()) return;
     if (!ahead.fp && !start_count()) {
@@ -84,14 +61,14 @@ void count_ahead_while_idle() {
 }
 
 void take_counted_lines(uint16_t& count, uint16_t most) {
-    if (!ahead.fp || vs.file_kind != 0 || vs.read_width != count_width) return;
+    if (!ahead.fp || vs.file_kind != kind_text || vs.read_width != count_width) return;
     // The last line counted is read by the caller, which so meets the end or the line
     // limit itself.
     if (ahead.count <= count + 1) return;
     const uint16_t last = std::min<uint16_t>(ahead.count - 1, most);
     if (last <= count || ahead.entries[count] != vs.line_index[count]) return;
     if (dos_stamp(vs.view_fp) != ahead.stamp) { // written since: count afresh
-        forget_count();
+        count_ahead_forget();
         return;
     }
     std::copy(ahead.entries.begin() + count + 1, ahead.entries.begin() + last + 1,
