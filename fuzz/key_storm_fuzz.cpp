@@ -46,30 +46,18 @@
 #include "display/display.h"
 #include "frame/frame.h"
 #include "frame/state.h"
+#include "support/script_keyboard.h"
 
 namespace fs = std::filesystem;
 
 // --- Counting the pages drawn --------------------------------------------------------
 
-// The page renderer's two entry points as the linker hands them to the storm (--wrap).
-extern "C" uint16_t __real__Z9draw_pagesstt(int16_t rows, int16_t h, uint16_t start,
-                                            uint16_t ruler_row);
-extern "C" uint16_t __real__Z15draw_page_afteris(int32_t s, int16_t h);
-
 namespace {
 long pages_drawn = 0;
-}
-
-extern "C" uint16_t __wrap__Z9draw_pagesstt(int16_t rows, int16_t h, uint16_t start,
-                                            uint16_t ruler_row) {
+void count_page() {
     ++pages_drawn;
-    return __real__Z9draw_pagesstt(rows, h, start, ruler_row);
 }
-
-extern "C" uint16_t __wrap__Z15draw_page_afteris(int32_t s, int16_t h) {
-    ++pages_drawn;
-    return __real__Z15draw_page_afteris(s, h);
-}
+} // namespace
 
 namespace {
 
@@ -319,7 +307,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     unsetenv("COMSPEC");
     tracing = std::getenv("ORVO_STORM_TRACE") != nullptr;
     key_script_watch(before_key);
-    command_loop_watch = before_command;
+    key_script_command_watch(before_command);
+    page_drawn_watch = count_page;
     return 0;
 }
 

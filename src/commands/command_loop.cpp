@@ -187,13 +187,11 @@ const command_row* find_command(uint16_t code) {
     return find_key_row(command_table, code);
 }
 
-void (*command_loop_watch)() = nullptr;
-
 void command_loop() {
     vs.quit_asked = 0;
     // The shell or the editor may find the file gone and close it.
     while (vs.quit_asked == 0 && vs.file_kind != kind_none) {
-        if (command_loop_watch) command_loop_watch();
+        key_before_command();
         count_ahead_while_idle();
         const command_row* row = find_command(key_read());
         if (!row) continue; // not a command: nothing is drawn

@@ -20,9 +20,6 @@ const command_row* find_command(uint16_t code);
 // Reads keys and runs their handlers until a quit key sets quit_asked (or an outside
 // program finds the file gone).
 void command_loop();
-// Called, when set, each time the loop is about to read the next command key: tests look
-// at the state between two commands through it.
-extern void (*command_loop_watch)();
 
 // Down: the page one line further, or one step of scrolling past the end.
 void line_down();

@@ -38,9 +38,6 @@ struct program_end {
     int status;
 };
 
-// Status with which a test run ends when its key script has run out.
-constexpr int status_script_end = -100;
-
 // Puts the grid back to its state at program start: blank, light grey on black,
 // the whole screen as window, cursor at the top left and visible.
 void con_reset();
@@ -101,29 +98,15 @@ struct con_backend {
     // Queues keys typed by now, without waiting; false when the user is not to be waited
     // on at all (no work of the program's own goes on). Without it there is no idle time.
     bool (*idle)() = nullptr;
+    // Told each time the command loop is about to read a command key (tests look at the
+    // program's state between two commands there).
+    void (*before_command)() = nullptr;
 };
 void con_set_backend(const con_backend* backend);
+// The command loop is about to read a command key: tells the backend.
+void key_before_command();
 
 // Adds a decoded key to the queue (used by backends).
 void key_push(uint16_t code);
 // Empties the key queue and any half-read extended key.
 void key_reset();
-
-// One key of a test script. With polls -1 the key is typed while the program waits for
-// a key; with polls n >= 0 it is typed during a long read and key_waiting first sees it
-// after n calls that answered no; with after_idle it is typed while the program waits,
-// once the program has done the work it does while the user is idle.
-constexpr int after_idle = -2;
-struct script_key {
-    uint16_t code;
-    int polls = -1;
-};
-// Attaches the scripted keyboard with these keys. When they run out the program ends
-// with status_script_end.
-void key_script(const std::vector<script_key>& keys);
-// Keys of the script not yet taken.
-size_t key_script_left();
-// Calls before_key (nullptr: nothing) each time the scripted keyboard hands out a key,
-// so that a test can look at the program's state between any two keys. It stays set
-// across key_script calls.
-void key_script_watch(void (*before_key)());

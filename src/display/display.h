@@ -78,6 +78,8 @@ uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row);
 uint16_t draw_page_after(int32_t s, int16_t h);
 // Draws the first page of the file, from offset 0. Returns its bottom line.
 uint16_t draw_first_page(int16_t h, uint16_t ruler_row);
+// Called, when set, after each page draw_page draws (the fuzzers count pages with it).
+extern void (*page_drawn_watch)();
 
 // --- The status area and the screen's colours (status.cpp) -----------------------------
 

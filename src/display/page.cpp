@@ -76,6 +76,8 @@ void draw_row(uint16_t r, int16_t width, int16_t h, uint16_t& start) {
 
 } // namespace
 
+void (*page_drawn_watch)() = nullptr;
+
 uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
     if (start > line_limit) start = 1; // a top computed below zero
     int16_t width = 250;
@@ -89,6 +91,7 @@ uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
     vs.top_line = start - 20;
     show_status(vs.top_line, h, "");
     if (vs.ruler_on == mode_on) draw_ruler(h, ruler_row);
+    if (page_drawn_watch) page_drawn_watch();
     return start;
 }
 

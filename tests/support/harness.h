@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "support/script_keyboard.h"
 #include "console/keys.h"
 #include "frame/state.h"
 

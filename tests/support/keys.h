@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "support/script_keyboard.h"
 #include "console/key_decode.h"
 #include "console/keys.h"
 

@@ -1,0 +1,84 @@
+#include "support/script_keyboard.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+
+namespace {
+
+std::vector<script_key> script;
+size_t script_next = 0;
+int script_polls = 0; // empty key_waiting answers since the last key was taken
+void (*script_watch)() = nullptr;
+void (*command_watch)() = nullptr;
+
+// Hands out the next key of the script.
+void script_give() {
+    if (script_watch) script_watch();
+    key_push(script[script_next].code);
+    ++script_next;
+    script_polls = 0;
+}
+
+void script_fill(bool wait) {
+    if (script_next >= script.size()) {
+        if (wait) throw program_end{status_script_end};
+        return;
+    }
+    // The program waits: a key meant for a long read that never came is typed now.
+    if (wait) return script_give();
+    const script_key& next = script[script_next];
+    if (next.polls < 0) return;
+    if (script_polls >= next.polls)
+        script_give();
+    else
+        ++script_polls;
+}
+
+// n polls at once: the key due after fewer polls is typed after exactly that many.
+int script_fill_polls(int n) {
+    if (script_next >= script.size() || script[script_next].polls < 0) return n;
+    int before = std::max(script[script_next].polls - script_polls, 0);
+    if (n <= before) {
+        script_polls += n;
+        return n;
+    }
+    script_give();
+    return before;
+}
+
+// The program may work on only while the next key is one typed after its idle work.
+bool script_idle() {
+    return script_next < script.size() && script[script_next].polls == after_idle;
+}
+
+void script_before_command() {
+    if (command_watch) command_watch();
+}
+
+void nothing() {}
+
+const con_backend script_backend = {
+    nothing, script_fill, nothing, nothing, script_fill_polls, script_idle, script_before_command};
+
+} // namespace
+
+void key_script(const std::vector<script_key>& keys) {
+    key_reset();
+    script = keys;
+    script_next = 0;
+    script_polls = 0;
+    con_set_backend(&script_backend);
+}
+
+size_t key_script_left() {
+    return script.size() - script_next;
+}
+
+void key_script_watch(void (*before_key)()) {
+    script_watch = before_key;
+}
+
+void key_script_command_watch(void (*before_command)()) {
+    command_watch = before_command;
+}
