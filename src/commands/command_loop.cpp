@@ -183,8 +183,16 @@ extern const command_row command_table[] = {
 // clang-format on
 extern const size_t command_table_size = std::size(command_table);
 
+// The main-row + and - act as the keypad's Grey + and Grey -: many keyboards and
+// terminals cannot tell them apart, and the viewer has no other use for them.
+uint16_t as_command(uint16_t code) {
+    if (code == key_plus) return key_grey_plus;
+    if (code == key_minus) return key_grey_minus;
+    return code;
+}
+
 const command_row* find_command(uint16_t code) {
-    return find_key_row(command_table, code);
+    return find_key_row(command_table, as_command(code));
 }
 
 void command_loop() {

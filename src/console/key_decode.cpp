@@ -75,8 +75,6 @@ constexpr std::array<uint8_t, 128> scan_codes = make_scan_codes();
 
 // The key code of an ASCII byte typed on its own.
 uint16_t char_key(uint8_t c) {
-    if (c == '+') return key_grey_plus; // the viewer treats both + keys as the keypad one
-    if (c == '-') return key_grey_minus;
     if (c == 0x7F) return key_backspace;
     return static_cast<uint16_t>(scan_codes[c] << 8 | c);
 }

@@ -224,16 +224,24 @@ void write_row(writer& w, const render_screen& next, int y) {
 
 // --- Scrolling ------------------------------------------------------------------------
 
-constexpr int scroll_rows = render_scroll_bottom - render_scroll_top + 1;
+// The rows that scroll as a region: from top on (1-based), rows of them.
+struct scroll_area {
+    int top, rows;
+};
 
-// The rows of the viewing area of two screens, each with a hash of its cells, so that
+scroll_area area_of(const render_mode& mode) {
+    return {mode.scroll_top, mode.scroll_top > 0 ? mode.scroll_bottom - mode.scroll_top + 1 : 0};
+}
+
+// The rows of the scroll area of two screens, each with a hash of its cells, so that
 // rows are compared in full only where their hashes agree.
 struct area_rows {
     const render_screen& shown;
     const render_screen& next;
-    uint64_t shown_hash[scroll_rows];
-    uint64_t next_hash[scroll_rows];
-    bool in_place[scroll_rows]; // row i of next is row i of shown
+    scroll_area area;
+    uint64_t shown_hash[con_rows];
+    uint64_t next_hash[con_rows];
+    bool in_place[con_rows]; // row i of next is row i of shown
 };
 
 uint64_t row_hash(const con_cell* row) {
@@ -246,32 +254,33 @@ uint64_t row_hash(const con_cell* row) {
     return h;
 }
 
-// Whether row i of next (0 for the top of the viewing area) is row j of shown.
+// Whether row i of next (0 for the top of the scroll area) is row j of shown.
 bool same_area_row(const area_rows& a, int i, int j) {
-    return a.next_hash[i] == a.shown_hash[j] && same_row(a.next.cells[render_scroll_top - 1 + i],
-                                                         a.shown.cells[render_scroll_top - 1 + j]);
+    return a.next_hash[i] == a.shown_hash[j] &&
+           same_row(a.next.cells[a.area.top - 1 + i], a.shown.cells[a.area.top - 1 + j]);
 }
 
-// How many rows of the viewing area a move by k rows (up when positive) would spare
+// How many rows of the scroll area a move by k rows (up when positive) would spare
 // from being rewritten, less those it would spoil.
 int scroll_gain(const area_rows& a, int k) {
     int gain = 0;
-    for (int i = 0; i < scroll_rows; ++i) {
+    for (int i = 0; i < a.area.rows; ++i) {
         int from = i + k;
-        bool moved = from >= 0 && from < scroll_rows && same_area_row(a, i, from);
+        bool moved = from >= 0 && from < a.area.rows && same_area_row(a, i, from);
         gain += moved && !a.in_place[i] ? 1 : !moved && a.in_place[i] ? -1 : 0;
     }
     return gain;
 }
 
-// Whether the viewing area of next is that of shown moved by k rows (up when positive)
+// Whether the scroll area of next is that of shown moved by k rows (up when positive)
 // with none of its rows in place: the move then spares all the rows it keeps.
-bool moved_whole(const render_screen& shown, const render_screen& next, int k) {
-    const con_cell(*have)[con_cols] = shown.cells + (render_scroll_top - 1);
-    const con_cell(*want)[con_cols] = next.cells + (render_scroll_top - 1);
-    for (int i = 0; i < scroll_rows; ++i)
+bool moved_whole(const render_screen& shown, const render_screen& next, scroll_area area, int k) {
+    const con_cell(*have)[con_cols] = shown.cells + (area.top - 1);
+    const con_cell(*want)[con_cols] = next.cells + (area.top - 1);
+    const int rows = area.rows;
+    for (int i = 0; i < rows; ++i)
         if (same_row(want[i], have[i])) return false;
-    for (int i = std::max(0, -k); i < std::min(scroll_rows, scroll_rows - k); ++i)
+    for (int i = std::max(0, -k); i < std::min(rows, rows - k); ++i)
         if (!same_row(want[i], have[i + k])) return false;
     return true;
 }
@@ -281,17 +290,18 @@ bool moved_whole(const render_screen& shown, const render_screen& next, int k) {
 // spare no more than the rows - k rows it keeps, so the search ends once no farther
 // move could do better. A move by one row that spares all it keeps, as after Down or
 // Up, is found without hashing the rows: no other move can do better.
-int find_scroll(const render_screen& shown, const render_screen& next) {
+int find_scroll(const render_screen& shown, const render_screen& next, scroll_area area) {
+    if (area.rows < 2) return 0;
     for (int k : {1, -1})
-        if (moved_whole(shown, next, k)) return k;
-    area_rows a{shown, next, {}, {}, {}};
-    for (int i = 0; i < scroll_rows; ++i) {
-        a.shown_hash[i] = row_hash(shown.cells[render_scroll_top - 1 + i]);
-        a.next_hash[i] = row_hash(next.cells[render_scroll_top - 1 + i]);
+        if (moved_whole(shown, next, area, k)) return k;
+    area_rows a{shown, next, area, {}, {}, {}};
+    for (int i = 0; i < area.rows; ++i) {
+        a.shown_hash[i] = row_hash(shown.cells[area.top - 1 + i]);
+        a.next_hash[i] = row_hash(next.cells[area.top - 1 + i]);
         a.in_place[i] = same_area_row(a, i, i);
     }
     int best = 0, best_gain = 1;
-    for (int k = 1; k < scroll_rows && scroll_rows - k > best_gain; ++k)
+    for (int k = 1; k < area.rows && area.rows - k > best_gain; ++k)
         for (int move : {k, -k}) {
             int gain = scroll_gain(a, move);
             if (gain > best_gain) {
@@ -302,11 +312,11 @@ int find_scroll(const render_screen& shown, const render_screen& next) {
     return best;
 }
 
-// Moves the rows of the viewing area in shown by k (up when positive); the rows that
+// Moves the rows of the scroll area in shown by k (up when positive); the rows that
 // come in are blanks of attribute fill.
-void shift_rows(render_screen& shown, int k, uint8_t fill) {
-    con_cell(*area)[con_cols] = shown.cells + (render_scroll_top - 1);
-    const int n = std::abs(k), kept = scroll_rows - n;
+void shift_rows(render_screen& shown, scroll_area where, int k, uint8_t fill) {
+    con_cell(*area)[con_cols] = shown.cells + (where.top - 1);
+    const int n = std::abs(k), kept = where.rows - n;
     if (k > 0)
         std::memmove(area[0], area[n], sizeof area[0] * kept);
     else
@@ -320,24 +330,24 @@ void shift_rows(render_screen& shown, int k, uint8_t fill) {
 // blanks in the colours in force, where those may colour them: then the colours the new
 // rows end in.
 uint8_t scroll_fill(const render_screen& next, const render_mode& mode, int k) {
-    int new_row = k > 0 ? render_scroll_bottom : render_scroll_top;
+    int new_row = k > 0 ? mode.scroll_bottom : mode.scroll_top;
     uint8_t fill = next.cells[new_row - 1][con_cols - 1].attr;
     return erases_in(mode, fill) ? fill : default_attr;
 }
 
-// Scrolls the viewing area by k rows (up when positive) as a scroll region.
+// Scrolls the scroll area by k rows (up when positive) as a scroll region.
 void scroll_region(writer& w, const render_screen& next, int k) {
+    const int top = w.mode.scroll_top, bottom = w.mode.scroll_bottom;
     uint8_t fill = scroll_fill(next, w.mode, k);
     set_pen(w, fill);
     if (!w.shown.region) {
-        w.out += "\x1b[" + std::to_string(render_scroll_top) + ";" +
-                 std::to_string(render_scroll_bottom) + "r";
+        w.out += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
         w.shown.cur_x = w.shown.cur_y = 1; // setting the region homes the cursor
         w.shown.region = true;
     }
-    move_to(w, 1, k > 0 ? render_scroll_bottom : render_scroll_top);
+    move_to(w, 1, k > 0 ? bottom : top);
     for (int i = 0; i < std::abs(k); ++i) w.out += k > 0 ? "\n" : "\x1bM";
-    shift_rows(w.shown, k, fill);
+    shift_rows(w.shown, area_of(w.mode), k, fill);
 }
 
 // Ends the scroll region, if one is set, so the whole screen scrolls as the terminal's
@@ -386,17 +396,16 @@ void render(render_screen& shown, const render_screen& next, bool full, int bell
         out += "\x1b[?25l"; // hidden first, so it does not flicker across the drawing
         shown.shape = 0;
     }
-    int k = find_scroll(shown, next);
+    int k = find_scroll(shown, next, area_of(mode));
     // The rows below the viewing area stay where they are in a scroll. When the colours in
     // force are not the scroll's, those rows go first: they may need the colours in force,
     // and the scroll's colours then serve the rows that come in.
     bool below_first = k != 0 && shown.pen != scroll_fill(next, mode, k);
     if (below_first)
-        for (int y = render_scroll_bottom + 1; y <= con_rows; ++y) write_row(w, next, y);
+        for (int y = mode.scroll_bottom + 1; y <= con_rows; ++y) write_row(w, next, y);
     if (k != 0) scroll_region(w, next, k);
     if (!mode.keep_region) end_region(w);
-    for (int y = 1; y <= (below_first ? render_scroll_bottom : con_rows); ++y)
-        write_row(w, next, y);
+    for (int y = 1; y <= (below_first ? mode.scroll_bottom : con_rows); ++y) write_row(w, next, y);
     place_cursor(w, next);
     out.append(static_cast<size_t>(std::clamp(bells, 0, max_bells)), '\a');
 }

@@ -23,6 +23,9 @@ struct render_mode {
     bool bce = true;         // erasing fills with the background colour in force
     bool exact_width = true; // the terminal is 80 columns wide, so rows end at the grid's
     bool keep_region = true; // a scroll region may stay set after the frame, for the next
+    // The rows that may scroll as a region (1-based, inclusive), given by the program
+    // above; none while scroll_top is 0.
+    int scroll_top = 0, scroll_bottom = 0;
 };
 
 // Takes into it the screen the grid shows now: its cells, cursor and cursor shape.
@@ -34,7 +37,3 @@ void render_grid(render_screen& into);
 // keep_region, no scroll region is left set afterwards.
 void render(render_screen& shown, const render_screen& next, bool full, int bells,
             const render_mode& mode, std::string& out);
-
-// The rows of the viewing area, which scroll as a region.
-constexpr int render_scroll_top = 1;
-constexpr int render_scroll_bottom = 21;

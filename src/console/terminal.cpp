@@ -64,6 +64,7 @@ struct terminal_state {
 };
 
 terminal_state term;
+int area_top = 0, area_bottom = 0; // the scroll area, kept across term_open
 
 volatile sig_atomic_t fatal_signal = 0; // SIGTERM, SIGHUP, SIGINT or SIGQUIT arrived
 volatile sig_atomic_t resized = 0;      // SIGWINCH
@@ -206,6 +207,8 @@ void choose_mode() {
     // screen and tmux do not promise that erasing takes the background colour (their
     // terminfo entries have no bce): rows in colour are written out in full there.
     term.mode.bce = !(type.starts_with("screen") || type.starts_with("tmux"));
+    term.mode.scroll_top = area_top;
+    term.mode.scroll_bottom = area_bottom;
 }
 
 // --- Signals ----------------------------------------------------------------------------
@@ -493,4 +496,11 @@ void term_close() {
     con_set_backend(nullptr);
     close(term.fd);
     term.fd = -1;
+}
+
+void term_scroll_area(int top, int bottom) {
+    area_top = top;
+    area_bottom = bottom;
+    term.mode.scroll_top = top;
+    term.mode.scroll_bottom = bottom;
 }

@@ -7,6 +7,9 @@
 bool term_open();
 // Last flush, normal mode back, unread keys drained. Safe to call when not open.
 void term_close();
+// The rows of the screen that scroll as a region (the program's viewing area), whenever
+// the terminal is open.
+void term_scroll_area(int top, int bottom);
 
 // The text shown instead of the grid while the terminal is smaller than 80 by 25.
 inline constexpr const char* term_too_small_text = "Please make the terminal at least 80 by 25.";

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/safe_text.h"
 #include "console/terminal.h"
+#include "display/display.h"
 #include "frame/dos.h"
 #include "frame/frame.h"
 
@@ -59,6 +60,7 @@ void show_usage(const char* invocation) {
 } // namespace
 
 int orvo_main(int argc, char** argv) {
+    term_scroll_area(1, page_rows);
     con_clear();
     if (argc < 2) {
         show_usage(argv[0]);

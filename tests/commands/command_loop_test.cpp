@@ -105,7 +105,10 @@ TEST_F(command_loop_test, grey_plus_and_minus_keep_the_ruler_row_within_1_and_20
     } cases[] = {{key_grey_plus, 10, 20},
                  {key_grey_plus, 14, 20},
                  {key_grey_minus, 9, 1},
-                 {key_grey_minus, 12, 1}};
+                 {key_grey_minus, 12, 1},
+                 // the main-row keys act as the keypad's
+                 {key_plus, 10, 20},
+                 {key_minus, 9, 1}};
     for (auto c : cases) {
         // After Down the page shows lines 2 to 22: a redraw brings back the first page.
         run(keys{}.press(key_alt_r).press(key_down).times(c.presses, c.key));

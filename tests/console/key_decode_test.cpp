@@ -54,11 +54,11 @@ void expect_decodes(const std::vector<decode_case>& cases, key_dialect dialect =
 
 TEST(key_decode, characters_carry_their_us_scan_codes) {
     expect_decodes({
-        {"q", {0x1071}},        {"Q", {0x1051}},         {"\\", {0x2B5C}},         {"a", {0x1E61}},
-        {"Z", {0x2C5A}},        {"m", {0x326D}},         {"1", {0x0231}},          {"0", {0x0B30}},
-        {"!", {0x0221}},        {" ", {0x3920}},         {"/", {0x352F}},          {"?", {0x353F}},
-        {"'", {0x2827}},        {"`", {0x2960}},         {"~", {0x297E}},          {"=", {0x0D3D}},
-        {"+", {key_grey_plus}}, {"-", {key_grey_minus}}, {"wW", {0x1177, 0x1157}},
+        {"q", {0x1071}},   {"Q", {0x1051}},    {"\\", {0x2B5C}},         {"a", {0x1E61}},
+        {"Z", {0x2C5A}},   {"m", {0x326D}},    {"1", {0x0231}},          {"0", {0x0B30}},
+        {"!", {0x0221}},   {" ", {0x3920}},    {"/", {0x352F}},          {"?", {0x353F}},
+        {"'", {0x2827}},   {"`", {0x2960}},    {"~", {0x297E}},          {"=", {0x0D3D}},
+        {"+", {key_plus}}, {"-", {key_minus}}, {"wW", {0x1177, 0x1157}},
     });
 }
 
@@ -168,8 +168,8 @@ TEST(key_decode, keypad_and_main_row_plus_and_minus) {
         {"\x1bOk", {key_grey_plus}},
         {"\x1bOm", {key_grey_minus}},
         {"\x1bOl", {key_grey_plus}}, // VT100-style keypads put + on the comma key
-        {"+", {key_grey_plus}},
-        {"-", {key_grey_minus}},
+        {"+", {key_plus}},
+        {"-", {key_minus}},
         {"\x1bOM", {key_enter}},
         {"\x1bOj", {0x372A}},
         {"\x1bOx", {0x4838}}, // keypad 8 with NumLock: a digit, not Up

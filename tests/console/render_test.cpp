@@ -237,7 +237,10 @@ struct session {
     vt term;
     std::string show(const render_screen& next, bool full = false, int bells = 0) {
         std::string out;
-        render(shown, next, full, bells, mode, out);
+        render_mode viewer = mode; // the viewing area, rows 1 to 21, scrolls as a region
+        viewer.scroll_top = 1;
+        viewer.scroll_bottom = 21;
+        render(shown, next, full, bells, viewer, out);
         term.bce = mode.bce;
         term.feed(out);
         return out;
