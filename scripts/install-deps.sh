@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Orvo need, when they are missing.
+# Installs Debian packages when they are missing: with no argument, those that building
+# and testing Orvo need; otherwise the packages named (bench/run.sh names its own).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev tmux clang libclang-rt-14-dev man-db groff-base)
+if [ $# -gt 0 ]; then
+    packages=("$@")
+else
+    packages=(cmake ninja-build g++ libgtest-dev tmux clang libclang-rt-14-dev man-db groff-base)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -83,19 +83,6 @@ uint16_t ask_line_number() {
     return parse_line_number(answer);
 }
 
-// Reads from the start of the file until line n has been read or the file ends, with no
-// check for keys. Returns the number of lines read.
-uint16_t read_up_to(uint16_t n) {
-    dos_seek(vs.view_fp, 0);
-    uint16_t count = 0;
-    vs.top_line = 0;
-    draw_status(vs.top_line, 0, "");
-    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    read_to_line(count, n, last_line_rule::counted);
-    show_status(vs.top_line, vs.h_offset, clear_message);
-    return count;
-}
-
 } // namespace
 
 // End: the last page of the file, read to when its last line is not yet known or the
@@ -136,7 +123,8 @@ void go_to_line() {
         go_home();
         return;
     }
-    uint16_t count = read_up_to(n);
+    vs.top_line = 0;
+    uint16_t count = reread_to_line(n);
     if (count == n) {
         vs.bottom_line = draw_page_after(n - 1, 0);
         return;

@@ -67,6 +67,10 @@ enum class last_line_rule { counted, not_counted };
 // check for keys, counting and recording each line, until count is target or the file
 // ends; takes the lines counted ahead where it can. Returns whether target was reached.
 bool read_to_line(uint16_t& count, uint16_t target, last_line_rule rule);
+// Reads the file again from its start until display line target has been read or the
+// file ends, with "(*Reading*)" in the message field meanwhile. Returns the number of
+// lines read.
+uint16_t reread_to_line(uint16_t target);
 
 // --- The page (page.cpp) ---------------------------------------------------------------
 

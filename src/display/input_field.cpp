@@ -107,17 +107,6 @@ void to_end(field_edit& f) {
     con_goto(f.column + f.at, f.row);
 }
 
-// Handles one key. Returns false when the key ends the editing.
-bool edit_key(field_edit& f, uint16_t key) {
-    for (size_t i = 0; i < field_keys_size; ++i)
-        if (field_keys[i].code == key) {
-            field_keys[i].run(f);
-            return !field_keys[i].ends;
-        }
-    if (!is_ignored(key)) type_character(f, key);
-    return true;
-}
-
 } // namespace
 
 // clang-format off
@@ -135,6 +124,20 @@ extern const field_key field_keys[] = {
 };
 // clang-format on
 extern const size_t field_keys_size = std::size(field_keys);
+
+namespace {
+
+// Handles one key. Returns false when the key ends the editing.
+bool edit_key(field_edit& f, uint16_t key) {
+    if (const field_key* row = find_key_row(field_keys, key)) {
+        row->run(f);
+        return !row->ends;
+    }
+    if (!is_ignored(key)) type_character(f, key);
+    return true;
+}
+
+} // namespace
 
 void input_field(int16_t background, int16_t foreground, int16_t column, int16_t row, int16_t n,
                  char* buffer) {

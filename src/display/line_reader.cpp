@@ -168,3 +168,13 @@ bool read_to_line(uint16_t& count, uint16_t target, last_line_rule rule) {
     }
     return count == target;
 }
+
+uint16_t reread_to_line(uint16_t target) {
+    dos_seek(vs.view_fp, 0);
+    uint16_t count = 0;
+    draw_status(vs.top_line, 0, "");
+    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
+    read_to_line(count, target, last_line_rule::counted);
+    show_status(vs.top_line, vs.h_offset, clear_message);
+    return count;
+}

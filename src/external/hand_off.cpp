@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "frame/dos.h"
 #include "frame/state.h"
+#include "search/search.h"
 
 namespace hand_off {
 
@@ -27,14 +28,8 @@ bool changed = false;
 // its end, and the lines the search remembers (find again goes on from the page shown).
 void forget_the_old_file() {
     vs.line_index.assign(line_index_entries, 0);
-    vs.lines_indexed = 0;
-    vs.last_line = 0;
-    vs.end_scroll = end_unmet;
-    vs.limit_met = mode_off;
-    vs.hit_line = 0;
-    vs.resume_line = 0;
-    vs.search_failed = mode_off;
-    vs.search_from = 21;
+    forget_file_counts();
+    search_new_file();
 }
 
 } // namespace

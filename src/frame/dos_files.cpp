@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "console/ascii.h"
 #include "console/console.h"
 
 struct dos_stream {
@@ -286,10 +287,6 @@ bool dos_file_time(const char* path, std::tm& out) {
 
 namespace {
 
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether name matches the DOS pattern, letter case aside. '*' takes any run of
 // characters; '?' takes one character, or none at the end of the name or before a dot;
 // a '.' also matches the end of a name that has no dot, so "*.*" and "NAME.*" take names
@@ -315,7 +312,7 @@ bool dos_match(const std::string& pattern, const std::string& name) {
             else if (p == '.')
                 r = (c == '.' && at(i + 1, j + 1)) || (end && dotless && at(i + 1, j));
             else
-                r = !end && fold(p) == fold(c) && at(i + 1, j + 1);
+                r = !end && ascii_lower(p) == ascii_lower(c) && at(i + 1, j + 1);
             at(i, j) = r;
         }
     }

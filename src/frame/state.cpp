@@ -27,3 +27,11 @@ void reset_viewer_state() {
     if (vs.out_fp) dos_close_output(vs.out_fp);
     vs = viewer_state{};
 }
+
+void forget_file_counts() {
+    vs.last_line = 0;
+    vs.end_scroll = end_unmet;
+    vs.limit_met = mode_off;
+    vs.lines_indexed = 0;
+    vs.search_failed = mode_off;
+}

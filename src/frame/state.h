@@ -118,3 +118,7 @@ extern const char goto_blank[10];
 
 // Puts the viewer state back to its values at program start, closing what is open.
 void reset_viewer_state();
+// Forgets what reading the file has found out: its last line, whether a page met its end
+// or the line limit, which line-index entries hold, and that a search ran to its end.
+// Closing a file does this, and so does taking back a file that changed meanwhile.
+void forget_file_counts();

@@ -59,17 +59,13 @@ void release_line_index() {
     vs.line_index.shrink_to_fit();
 }
 
-// The fields a closed file leaves behind, reset in the same order by both ways of closing.
+// The fields a closed file leaves behind, reset alike by both ways of closing.
 void reset_file_fields() {
-    vs.last_line = 0;
+    forget_file_counts();
     vs.file_kind = kind_none;
     vs.bottom_line = 0;
     vs.file_pos = 0;
-    vs.search_failed = mode_off;
     vs.h_offset = 0;
-    vs.end_scroll = end_unmet;
-    vs.limit_met = mode_off;
-    vs.lines_indexed = 0;
 }
 
 // Closes the viewed file, and the count ahead's own stream on it with it.

@@ -33,18 +33,6 @@ size_t upper_case(char* text) {
     return n;
 }
 
-// Reads the file again from its start until display line t has been read or the file
-// ends, recording every line. Returns the number of lines read.
-uint16_t reread_up_to(uint16_t t) {
-    dos_seek(vs.view_fp, 0);
-    uint16_t k = 0;
-    draw_status(vs.top_line, 0, "");
-    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    read_to_line(k, t, last_line_rule::counted);
-    show_status(vs.top_line, vs.h_offset, clear_message);
-    return k;
-}
-
 // The answer was empty: the status area comes back in place of the prompt.
 void put_status_back() {
     con_whole_screen();
@@ -165,7 +153,7 @@ uint16_t stopped_by_key() {
     while (key_read() != key_enter) {}
     text_colours();
     if (vs.hit_line == 0) return draw_page_after(0, 0);
-    uint16_t k = reread_up_to(vs.hit_line);
+    uint16_t k = reread_to_line(vs.hit_line);
     return draw_page_after(static_cast<int32_t>(k) - 7, 0);
 }
 
@@ -173,10 +161,10 @@ uint16_t stopped_by_key() {
 // last hit on row 3. k is the count reached at the end of the file. Returns its bottom.
 uint16_t go_back(uint16_t k) {
     if (vs.hit_line == 0) {
-        k = reread_up_to(vs.search_from);
+        k = reread_to_line(vs.search_from);
         return draw_page_after(k > 21 ? k - 21 : 0, 0);
     }
-    if (k > 10000) reread_up_to(vs.hit_line);
+    if (k > 10000) reread_to_line(vs.hit_line);
     return draw_page_after(static_cast<int32_t>(vs.hit_line) - 3, 0);
 }
 
