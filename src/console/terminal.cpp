@@ -1,13 +1,20 @@
 // The terminal backend. The grid is mirrored on /dev/tty by the renderer, one write per
 // flush; keys are read from /dev/tty in raw mode and decoded into the key queue.
 //
-// Signals only set flags. They are held off while the program works and let in only
-// while it waits for the tty or looks at it, so no system calls change the signal mask
-// around a key; the key wait and the looks turn the flags into actions: a fatal signal
-// ends the program (program_end{128 + signal}, after which term_close restores the
-// terminal), SIGTSTP restores the terminal and stops, SIGCONT takes raw mode again and
-// redraws, SIGWINCH re-reads the size and redraws. Child programs get the terminal with
-// the signal mask the program started with.
+// Signals from outside only set flags. They are held off while the program works and let
+// in only while it waits for the tty or looks at it, so no system calls change the signal
+// mask around a key; the key wait and the looks turn the flags into actions: a signal
+// whose default action ends the process ends the program (program_end{128 + signal};
+// term_close restores the terminal and term_end_by_signal then ends the process by that
+// signal), SIGTSTP restores the terminal and stops, SIGCONT takes raw mode again and
+// redraws, SIGWINCH re-reads the size and redraws. Faults (SIGSEGV and the like) cannot
+// wait for a flag to be seen: their handler restores the terminal itself. Child programs
+// get the terminal with the signal mask the program started with.
+//
+// The tty is written without blocking, and a write the terminal does not take waits in
+// ppoll with the signals let in, so a terminal that stops reading cannot keep a fatal
+// signal out. The way out does not wait for the terminal: after a fatal signal, or once
+// the terminal takes no more, the bytes that restore it get one attempt that does not wait.
 #include "console/terminal.h"
 
 #include <fcntl.h>
@@ -19,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -47,6 +55,8 @@ struct terminal_state {
     termios normal{};              // the mode the terminal had, restored on every way out
     bool raw = false;              // raw mode is on
     bool lost = false;             // writing failed: the terminal has gone
+    bool leaving = false;          // on the way out: no waiting for the terminal to take bytes
+    bool stuck = false;            // it took no more: the rest of the way out goes at once
     render_screen shown;           // what the terminal shows
     render_screen sent;            // the grid as the last render took it
     render_mode mode;              // UTF-8 or not, colours, erasing
@@ -59,20 +69,61 @@ struct terminal_state {
     timespec input_at{};           // when the last of them arrived
     timespec last_look{};          // the last non-blocking look at the tty
     int polls = 0;                 // key_waiting calls since the clock was last read
+    sigset_t held{};               // the signals held off while the program works
+    stack_t previous_stack{};      // the signal stack there was before the faults' own
     timespec last_flush{};
-    sigset_t let_in{};             // the signal mask the program started with
+    sigset_t let_in{}; // the signal mask the program started with
 };
 
 terminal_state term;
 int area_top = 0, area_bottom = 0; // the scroll area, kept across term_open
 
-volatile sig_atomic_t fatal_signal = 0; // SIGTERM, SIGHUP, SIGINT or SIGQUIT arrived
+volatile sig_atomic_t fatal_signal = 0; // the first of the ending signals that arrived
 volatile sig_atomic_t resized = 0;      // SIGWINCH
 volatile sig_atomic_t stop_asked = 0;   // SIGTSTP
 volatile sig_atomic_t continued = 0;    // SIGCONT
 
-const int fatal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// The signals whose default action ends the process and that come from outside, at any
+// time, together with the real-time ones (SIGRTMIN to SIGRTMAX). They only set a flag
+// and are held off while the program works. SIGXFSZ and SIGPIPE come from a write of
+// the program's own, but the kernel leaves them pending like the others.
+const int ending_signals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGIO,
+#ifdef SIGPWR
+                              SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                              SIGSTKFLT
+#endif
+};
+// The signals the running instruction raises: a fault, a breakpoint (SIGTRAP), a system
+// call a seccomp filter traps (SIGSYS), abort(). Raised while held off, such a signal is
+// not left pending: the kernel ends the process at once. So these are never held off, and
+// their handler restores the terminal itself, whether the instruction or kill() sent it.
+const int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 const int other_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+
+// Calls f with each of the ending signals.
+template <typename F>
+void each_ending_signal(F f) {
+    for (int sig : ending_signals) f(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+// What restores the terminal from a fault handler, ready before it is needed: the handler
+// may only make async-signal-safe calls and must not read state the program is changing.
+struct restore_at_once {
+    int fd = -1;
+    termios normal{}; // a copy of the mode the terminal had
+    char bytes[32]{}; // no scroll region, the cursor on the row below the page, colours, keypad
+    size_t length = 0;
+};
+
+restore_at_once at_once;
+volatile sig_atomic_t raw_on = 0; // raw mode is on: a fault handler has a terminal to restore
+
+// The stack the fault handler runs on, so that it runs after a stack overflow too.
+alignas(16) char fault_stack[64 * 1024];
 
 // --- Time -------------------------------------------------------------------------------
 
@@ -89,16 +140,51 @@ long ms_between(const timespec& a, const timespec& b) {
 
 // --- Output -----------------------------------------------------------------------------
 
-// Writes all of bytes to the terminal: one write() unless the terminal takes less.
+// Waits until the terminal takes output again. The handled signals come in meanwhile,
+// so a terminal that has stopped reading does not keep them out.
+void wait_writable() {
+    pollfd p{term.fd, POLLOUT, 0};
+    ppoll(&p, 1, nullptr, &term.let_in);
+}
+
+// Writes all of bytes to the terminal: one write() unless the terminal takes less. Once a
+// fatal signal has come, or on the way out once the terminal has not taken a write,
+// nothing more is written: the terminal is restored at once instead.
 void send(const std::string& bytes) {
     size_t done = 0;
-    while (done < bytes.size() && !term.lost) {
+    while (done < bytes.size() && !term.lost && !term.stuck && !fatal_signal) {
         ssize_t n = write(term.fd, bytes.data() + done, bytes.size() - done);
         if (n > 0)
             done += static_cast<size_t>(n);
-        else if (n < 0 && errno != EINTR && errno != EAGAIN)
+        else if (n < 0 && errno == EAGAIN && term.leaving)
+            term.stuck = true;
+        else if (n < 0 && errno == EAGAIN)
+            wait_writable();
+        else if (n < 0 && errno != EINTR)
             term.lost = true;
     }
+}
+
+// One write of the bytes that restore the terminal, which does not wait, and its own mode
+// at once (TCSANOW: draining the output could wait for ever). Async-signal-safe.
+void put_back_at_once() {
+    ssize_t n = write(at_once.fd, at_once.bytes, at_once.length);
+    static_cast<void>(n); // nothing more can be done when the terminal takes none of it
+    tcsetattr(at_once.fd, TCSANOW, &at_once.normal);
+}
+
+// Readies put_back_at_once for the terminal just opened.
+void prepare_put_back() {
+    at_once.fd = term.fd;
+    at_once.normal = term.normal;
+    int n = std::snprintf(at_once.bytes, sizeof at_once.bytes, "\x1b[r\x1b[%dH\x1b[m\x1b[?25h\x1b>",
+                          con_rows);
+    at_once.length = n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+// Ends the program when a fatal signal has come; called where a wait may have let one in.
+void end_on_fatal() {
+    if (fatal_signal) throw program_end{128 + fatal_signal};
 }
 
 // Takes the terminal's size; a smaller one than the grid gets the message instead.
@@ -145,7 +231,8 @@ bool nothing_to_send() {
            std::memcmp(con.cells, sent.cells, sizeof con.cells) == 0;
 }
 
-void term_flush() {
+// Sends what changed on the grid since the last flush.
+void flush_frame() {
     if (term.fd < 0 || !term.raw) return;
     if (resized) {
         resized = 0;
@@ -155,11 +242,18 @@ void term_flush() {
     term.last_flush = now();
 }
 
+// The program's flush; a fatal signal that came in while the terminal did not take the
+// frame ends the program at once.
+void term_flush() {
+    flush_frame();
+    end_on_fatal();
+}
+
 // The last flush before the terminal is handed back: the frame, with no scroll region
 // left set behind it.
 void flush_to_hand_back() {
     term.mode.keep_region = false;
-    term_flush();
+    flush_frame();
     term.mode.keep_region = true;
 }
 
@@ -173,6 +267,22 @@ void end_region() {
 
 // --- Modes ------------------------------------------------------------------------------
 
+// Sets the terminal's mode once what was sent has gone out (TCSADRAIN). The handled
+// signals come in during that wait, so a terminal that does not read cannot keep a fatal
+// one out. After one, and on the way out, the mode is set at once (TCSANOW): raw mode
+// changes only how input is taken, so the bytes sent before are not touched by it.
+void set_mode(const termios& mode) {
+    while (!fatal_signal && !term.leaving) {
+        sigset_t held;
+        sigprocmask(SIG_SETMASK, &term.let_in, &held);
+        int rc = tcsetattr(term.fd, TCSADRAIN, &mode);
+        int error = errno;
+        sigprocmask(SIG_SETMASK, &held, nullptr);
+        if (rc == 0 || error != EINTR) return;
+    }
+    tcsetattr(term.fd, TCSANOW, &mode);
+}
+
 // Raw mode: bytes as typed, no echo, Ctrl-C and Ctrl-Z as keys; output processing is
 // left as the user has it. The keypad reports + and - distinctly (ESC =).
 void enter_raw() {
@@ -181,16 +291,24 @@ void enter_raw() {
     raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(term.fd, TCSADRAIN, &raw);
+    raw_on = 1; // before the mode: a fault in between restores a mode that is still normal
+    set_mode(raw);
     term.raw = true;
     send("\x1b=");
 }
 
-// The terminal as it was: colours, cursor, keypad and mode.
+// The terminal as it was: colours, cursor, keypad and mode. After a fatal signal, or when
+// the terminal did not take the way out's bytes, one attempt that does not wait, which
+// also ends the scroll region and leaves the cursor on the row below the page, where the
+// shell goes on.
 void leave_raw() {
     if (!term.raw) return;
     send("\x1b[m\x1b[?25h\x1b>");
-    tcsetattr(term.fd, TCSADRAIN, &term.normal);
+    if (fatal_signal || term.stuck)
+        put_back_at_once();
+    else
+        set_mode(term.normal);
+    raw_on = 0;
     term.raw = false;
     term.shown.shape = -1;
     term.shown.pen = -1;
@@ -214,7 +332,7 @@ void choose_mode() {
 // --- Signals ----------------------------------------------------------------------------
 
 void on_fatal(int sig) {
-    fatal_signal = sig;
+    if (!fatal_signal) fatal_signal = sig;
 }
 void on_resize(int) {
     resized = 1;
@@ -226,6 +344,17 @@ void on_continue(int) {
     continued = 1;
 }
 
+// A fault: the terminal restored, then the process ends by the same signal. The handler
+// is the default one again from its start (SA_RESETHAND); the signal raised here comes in
+// as the handler returns, if the instruction that faulted does not raise it first.
+void on_fault(int sig) {
+    if (raw_on) {
+        put_back_at_once();
+        tcflush(at_once.fd, TCIFLUSH);
+    }
+    raise(sig);
+}
+
 void set_handler(int sig, void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
@@ -233,25 +362,64 @@ void set_handler(int sig, void (*handler)(int)) {
     sigaction(sig, &sa, nullptr);
 }
 
+// The fault handler runs on a stack of its own, with every other signal held off.
+void set_fault_handler(int sig) {
+    struct sigaction sa {};
+    sa.sa_handler = on_fault;
+    sigfillset(&sa.sa_mask);
+    sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigaction(sig, &sa, nullptr);
+}
+
+// A SIGPIPE the program ignores stays ignored. Opening an output stream ignores it, so that
+// a printer whose reader has gone gives a failed write instead of ending the viewer; it
+// stays so when the handlers are set again after a child program, as it does when the
+// program was started with it ignored.
+bool keeps_ignored(int sig) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    return sig == SIGPIPE && now.sa_handler == SIG_IGN;
+}
+
 void install_handlers() {
-    for (int sig : fatal_signals) set_handler(sig, on_fatal);
+    each_ending_signal([](int sig) {
+        if (!keeps_ignored(sig)) set_handler(sig, on_fatal);
+    });
+    for (int sig : fault_signals) set_fault_handler(sig);
     set_handler(SIGWINCH, on_resize);
     set_handler(SIGTSTP, on_stop);
     set_handler(SIGCONT, on_continue);
 }
 
 void remove_handlers() {
-    for (int sig : fatal_signals) set_handler(sig, SIG_DFL);
+    each_ending_signal([](int sig) {
+        if (!keeps_ignored(sig)) set_handler(sig, SIG_DFL);
+    });
+    for (int sig : fault_signals) set_handler(sig, SIG_DFL);
     for (int sig : other_signals) set_handler(sig, SIG_DFL);
+}
+
+// The signals held off while the program works: all handled ones but the faults.
+void choose_held() {
+    sigemptyset(&term.held);
+    each_ending_signal([](int sig) { sigaddset(&term.held, sig); });
+    for (int sig : other_signals) sigaddset(&term.held, sig);
 }
 
 // Holds the handled signals off.
 void hold_signals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : fatal_signals) sigaddset(&held, sig);
-    for (int sig : other_signals) sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, nullptr);
+    sigprocmask(SIG_BLOCK, &term.held, nullptr);
+}
+
+// Gives the fault handler its own stack, and puts back the one there was.
+void use_fault_stack() {
+    stack_t own{};
+    own.ss_sp = fault_stack;
+    own.ss_size = sizeof fault_stack;
+    sigaltstack(&own, &term.previous_stack);
+}
+void put_back_stack() {
+    sigaltstack(&term.previous_stack, nullptr);
 }
 
 // The signal mask the program started with; signals held off until now arrive here.
@@ -265,6 +433,7 @@ void stop_now() {
     end_region();
     send("\x1b[" + std::to_string(con_rows) + "H");
     leave_raw();
+    end_on_fatal(); // one that came while the terminal did not take the bytes
     set_handler(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);   // held off until the signals are let in
     let_signals_in(); // stopped here until SIGCONT
@@ -396,6 +565,7 @@ int term_fill_polls(int n) {
 void term_suspend() {
     flush_to_hand_back();
     leave_raw();
+    end_on_fatal(); // not a child program started after a fatal signal
     set_handler(SIGINT, SIG_IGN);
     set_handler(SIGQUIT, SIG_IGN);
     set_handler(SIGTSTP, SIG_DFL);
@@ -432,10 +602,9 @@ const con_backend terminal_backend = {term_flush,  term_fill,       term_suspend
 // exception).
 void restore_mode_only() {
     if (term.fd >= 0 && term.raw) {
+        term.leaving = true;
         end_region();
-        send("\x1b[m\x1b[?25h\x1b>");
-        tcsetattr(term.fd, TCSADRAIN, &term.normal);
-        term.raw = false;
+        leave_raw();
     }
 }
 
@@ -459,7 +628,9 @@ void arm_last_resorts() {
 
 bool term_open() {
     if (term.fd >= 0) return true;
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking: the open file description is the program's own (children get other
+    // ones), and no write to it may keep the signals out.
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     termios mode{};
     if (!isatty(fd) || tcgetattr(fd, &mode) != 0) {
@@ -474,9 +645,12 @@ bool term_open() {
     stop_asked = 0;
     continued = 0;
     choose_mode();
+    prepare_put_back();
     arm_last_resorts();
+    use_fault_stack();
     install_handlers();
     sigprocmask(SIG_SETMASK, nullptr, &term.let_in);
+    choose_held();
     hold_signals();
     enter_raw();
     read_size();
@@ -486,13 +660,17 @@ bool term_open() {
 
 void term_close() {
     if (term.fd < 0) return;
-    flush_to_hand_back();
-    if (con.cursor_shape == 0 && term.raw && !term.too_small) // the shell goes on from there
-        send("\x1b[" + std::to_string(con.cur_y) + ";" + std::to_string(con.cur_x) + "H");
+    term.leaving = true;
+    if (!fatal_signal) { // after one, leave_raw restores the terminal at once
+        flush_to_hand_back();
+        if (con.cursor_shape == 0 && term.raw && !term.too_small) // the shell goes on from there
+            send("\x1b[" + std::to_string(con.cur_y) + ";" + std::to_string(con.cur_x) + "H");
+    }
     leave_raw();
     tcflush(term.fd, TCIFLUSH); // keys typed but not read must not reach the shell
     let_signals_in();           // one held off meanwhile only sets its flag
     remove_handlers();
+    put_back_stack();
     con_set_backend(nullptr);
     close(term.fd);
     term.fd = -1;
@@ -503,4 +681,15 @@ void term_scroll_area(int top, int bottom) {
     area_bottom = bottom;
     term.mode.scroll_top = top;
     term.mode.scroll_bottom = bottom;
+}
+
+void term_end_by_signal() {
+    int sig = fatal_signal;
+    if (sig == 0 || term.fd >= 0) return;
+    set_handler(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
 }

@@ -10,6 +10,10 @@ void term_close();
 // The rows of the screen that scroll as a region (the program's viewing area), whenever
 // the terminal is open.
 void term_scroll_area(int top, int bottom);
+// After term_close: when a signal whose default action ends the process ended the
+// program, ends the process by that same signal, so that its parent sees it. Returns
+// when there was none.
+void term_end_by_signal();
 
 // The text shown instead of the grid while the terminal is smaller than 80 by 25.
 inline constexpr const char* term_too_small_text = "Please make the terminal at least 80 by 25.";

@@ -132,11 +132,11 @@ void restore_keyboard_signals(const keyboard_signals& saved) {
 
 } // namespace
 
+// Every signal the viewer catches, ignores or was started ignoring goes back to its
+// default action in the child: the handlers would go with the exec, the ignored ones not.
 void set_child_signals(posix_spawnattr_t* attr) {
     sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGHUP, SIGTERM})
-        sigaddset(&defaults, sig);
+    sigfillset(&defaults); // SIGKILL and SIGSTOP too, which cannot be anything else
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(attr, &defaults);
     posix_spawnattr_setsigmask(attr, &none);

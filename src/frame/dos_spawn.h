@@ -3,6 +3,6 @@
 
 #include <spawn.h>
 
-// Spawn attributes giving the child the default handlers of the signals the viewer
-// ignores or catches (SIGPIPE among them), and an empty signal mask.
+// Spawn attributes giving the child the default action of every signal (the viewer
+// ignores or catches many, SIGPIPE among them) and an empty signal mask.
 void set_child_signals(posix_spawnattr_t* attr);

@@ -104,5 +104,6 @@ int orvo_program(int argc, char** argv) {
         return 2;
     }
     term_close();
+    term_end_by_signal();
     return status;
 }

@@ -145,7 +145,10 @@ class fatal_signal_e2e : public terminal_stress_e2e, public ::testing::WithParam
 TEST_P(fatal_signal_e2e, ends_with_the_terminal_restored_and_the_page_as_it_was) {
     TMUX_OR_SKIP();
     std::string pid_file = dir.path + "/pid";
-    tmux_pane pane(orvo("notes.txt") + " & echo $! > " + pid_file + "; wait $!", dir.path);
+    // The shell's report of a job a signal ended ("Terminated") goes to /dev/null: the
+    // page is compared as the viewer left it.
+    tmux_pane pane(orvo("notes.txt") + " & echo $! > " + pid_file + "; wait $! 2>/dev/null",
+                   dir.path);
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
     pane.keys({"PageDown"});
     ASSERT_TRUE(pane.wait_for("     T 22 ")) << pane.text();
