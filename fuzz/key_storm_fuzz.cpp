@@ -44,8 +44,8 @@
 #include "console/key_decode.h"
 #include "console/keys.h"
 #include "display/display.h"
-#include "frame/frame.h"
 #include "frame/state.h"
+#include "program/program.h"
 #include "support/script_keyboard.h"
 
 namespace fs = std::filesystem;

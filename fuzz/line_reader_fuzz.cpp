@@ -27,8 +27,8 @@
 
 #include "display/display.h"
 #include "frame/dos.h"
-#include "frame/frame.h"
 #include "frame/state.h"
+#include "program/program.h"
 
 namespace {
 

@@ -6,7 +6,8 @@ set -euo pipefail
 if [ $# -gt 0 ]; then
     packages=("$@")
 else
-    packages=(cmake ninja-build g++ libgtest-dev tmux clang libclang-rt-14-dev man-db groff-base)
+    packages=(cmake ninja-build g++ libgtest-dev tmux clang libclang-rt-14-dev clang-format clang-tidy
+              man-db groff-base)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,10 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 fuzz_seconds=${ORVO_FUZZ_SECONDS:-30}
 
+echo "== layers and style"
+bash scripts/check_layers.sh
+bash scripts/check_style.sh
+
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"

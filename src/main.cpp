@@ -1,4 +1,4 @@
-#include "frame/frame.h"
+#include "program/program.h"
 
 int main(int argc, char** argv) {
     return orvo_program(argc, argv);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
+#include "program/program.h"
 #include "support/harness.h"
 
 // A terminal backend for watching the hand-over to an outside program: keys come from a

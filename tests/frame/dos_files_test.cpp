@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "frame/dos.h"
-#include "frame/in_dir.h"
+#include "support/in_dir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frame/frame.h"
+#include "program/program.h"
 
 void reset_all() {
     reset_viewer_state();

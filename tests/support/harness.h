@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "support/script_keyboard.h"
 #include "console/keys.h"
 #include "frame/state.h"
+#include "support/script_keyboard.h"
 
 // Resets the viewer state, the grid and the keyboard.
 void reset_all();

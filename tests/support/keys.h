@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "support/script_keyboard.h"
 #include "console/key_decode.h"
 #include "console/keys.h"
+#include "support/script_keyboard.h"
 
 // The key code a typed ASCII character gives, as the terminal's key decoder makes it.
 inline uint16_t char_key(char c) {

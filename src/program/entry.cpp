@@ -11,7 +11,7 @@
 #include "console/terminal.h"
 #include "display/display.h"
 #include "frame/dos.h"
-#include "frame/frame.h"
+#include "program/program.h"
 
 namespace {
 

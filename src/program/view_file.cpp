@@ -9,8 +9,8 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
-#include "frame/frame.h"
 #include "frame/state.h"
+#include "program/program.h"
 #include "search/search.h"
 
 namespace {

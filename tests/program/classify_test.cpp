@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "frame/dos.h"
-#include "frame/frame.h"
+#include "program/program.h"
 #include "support/harness.h"
 
 namespace {

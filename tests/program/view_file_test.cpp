@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "frame/dos.h"
-#include "frame/frame.h"
-#include "frame/in_dir.h"
+#include "program/program.h"
+#include "support/in_dir.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "frame/frame.h"
-#include "frame/in_dir.h"
+#include "program/program.h"
+#include "support/in_dir.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The program's entry and the opening and closing of each file.
+// The top of the program: its entry, the files of the command line viewed in turn, and
+// the opening and closing of each file around the command loop.
 #pragma once
 
 #include <cstdint>
