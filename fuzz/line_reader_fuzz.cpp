@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (vs.file_kind != 0 && vs.file_kind != 1) fail("classify_file gave no kind");
     if (dos_tell(vs.view_fp) != 0 || dos_eof(vs.view_fp)) fail("classify_file moved the stream");
 
-    for (int16_t rule : {0, 1}) {
+    for (int16_t rule : {kind_text, kind_binary}) {
         for (int16_t width : {int16_t(250), int16_t(80), int16_t(82), fuzzed_width})
             read_all(data, size, rule, width);
         for (int16_t width : {int16_t(250), int16_t(82)}) read_on_all(size, rule, width);

@@ -32,7 +32,7 @@ esac
 
 build=$root/build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DORVO_FUZZ=ON -DORVO_TESTS=OFF -DORVO_SANITIZE=OFF >/dev/null
+    -DORVO_FUZZ=ON -DORVO_TESTS=OFF -DORVO_SANITIZE=OFF -DORVO_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 # Longest input per target: a few hundred keys, a file of a few kilobytes.

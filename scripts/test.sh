@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Orvo and runs every test: once in the normal build (build/), once under
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then a short run of each
-# fuzzer (build-fuzz/, see fuzz/README.md). Any failure fails the script.
+# fuzzer (build-fuzz/, see fuzz/README.md). Before them it checks the layers, the layout
+# (clang-format) and, after the first build, clang-tidy. Any failure fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,12 +15,14 @@ bash scripts/check_layers.sh
 bash scripts/check_style.sh
 
 echo "== normal build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
+bash scripts/check_tidy.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=ON \
+    -DORVO_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 # The sanitizers write their reports to files, not to the terminal the end-to-end tests
 # read; a report stops the program with a failing status. Options already in the

@@ -317,6 +317,7 @@ int find_scroll(const render_screen& shown, const render_screen& next, scroll_ar
 void shift_rows(render_screen& shown, scroll_area where, int k, uint8_t fill) {
     con_cell(*area)[con_cols] = shown.cells + (where.top - 1);
     const int n = std::abs(k), kept = where.rows - n;
+    if (kept <= 0) return; // find_scroll never moves a whole area
     if (k > 0)
         std::memmove(area[0], area[n], sizeof area[0] * kept);
     else

@@ -519,8 +519,8 @@ void wait_for_key() {
 // at the look.
 void look_at_tty(timespec t) {
     pollfd p{term.fd, POLLIN, 0};
-    const timespec at_once{};
-    if (ppoll(&p, 1, &at_once, &term.let_in) > 0) read_input();
+    const timespec no_wait{};
+    if (ppoll(&p, 1, &no_wait, &term.let_in) > 0) read_input();
     if (!term.input.empty()) decode_input(ms_between(term.input_at, t) >= esc_wait_ms);
 }
 

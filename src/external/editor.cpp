@@ -10,8 +10,6 @@
 #include "frame/dos.h"
 #include "frame/state.h"
 
-using namespace hand_off;
-
 namespace {
 
 // The line the editor starts at: the page's top line, or 1 on the first pages.

@@ -13,8 +13,6 @@
 #include "frame/state.h"
 #include "search/search.h"
 
-namespace hand_off {
-
 namespace {
 
 // The file as it was let go, and its line index while the outside program runs.
@@ -93,5 +91,3 @@ uint16_t show_page_after(uint16_t target) {
     if (changed) vs.search_from = bottom; // a failed search comes back to this page
     return bottom;
 }
-
-} // namespace hand_off

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-namespace hand_off {
-
 // An outside program could not be started: says so on row 1 with a beep and waits for a
 // key.
 void report_not_run(const std::string& program);
@@ -29,5 +27,3 @@ bool read_forward_to(uint16_t& count, uint16_t target);
 // Clears "(*Reading*)" and draws the page after line target from column 1. Returns the
 // page's bottom line.
 uint16_t show_page_after(uint16_t target);
-
-} // namespace hand_off

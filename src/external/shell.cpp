@@ -10,8 +10,6 @@
 #include "frame/dos.h"
 #include "frame/state.h"
 
-using namespace hand_off;
-
 namespace {
 
 // Lines to read again before the page is drawn: those before the page on screen, or just

@@ -18,8 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 struct dos_out {
     int fd = -1;         // the file, or the writing end of the spooler's pipe
     pid_t spooler = -1;  // the print spooler reading the pipe; -1 for a file

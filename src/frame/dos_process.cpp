@@ -28,8 +28,6 @@
 #include "console/console.h"
 #include "console/safe_text.h"
 
-extern char** environ;
-
 namespace {
 
 // --- The wide directory listing ("dir /w") ---------------------------------------------

@@ -3,6 +3,9 @@
 
 #include <spawn.h>
 
+// The environment handed to every child program as it stands.
+extern char** environ;
+
 // Spawn attributes giving the child the default action of every signal (the viewer
 // ignores or catches many, SIGPIPE among them) and an empty signal mask.
 void set_child_signals(posix_spawnattr_t* attr);

@@ -95,7 +95,7 @@ void show_first_page(const char* path) {
     classify_file();
     vs.show_name = ascii_upper(vs.full_path);
     con_cursor(0);
-    make_date_text(); // while show_name still holds the whole path
+    make_date_text();
     show_status(1, 0, "  ");
     vs.line_index[0] = 0;
     vs.top_line = 0;
@@ -126,11 +126,9 @@ void view_file(const char* path) {
 // bytes or more, and leaves the stream at offset 0.
 void classify_file() {
     dos_stream* fp = vs.view_fp;
-    dos_seek(fp, 0);
-    int64_t start = dos_tell(fp);
     dos_seek_end(fp);
     // 64-bit, so a file of more than 2 GB is sampled from its real middle.
-    int64_t half = (dos_tell(fp) - start) / 2;
+    int64_t half = dos_tell(fp) / 2;
     dos_seek(fp, half >= sample_size ? half : 0);
     if (sample_has_binary(fp)) vs.file_kind = kind_binary;
     if (vs.file_kind != kind_binary) vs.file_kind = kind_text;

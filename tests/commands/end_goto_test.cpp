@@ -18,7 +18,7 @@ struct end_goto_test : orvo_test {
 };
 
 TEST_F(end_goto_test, end_reads_to_the_end_and_shows_the_last_21_lines) {
-    for (const std::string& eol : {"\r\n", "\n"}) {
+    for (const char* eol : {"\r\n", "\n"}) {
         file(numbered_lines(30, eol));
         run(keys{}.press(key_end));
         EXPECT_EQ(vs.last_line, 30);

@@ -121,7 +121,7 @@ TEST_F(movement_test, home_resets_the_position_and_the_failed_search) {
 // After the shell a shrunken file can leave a bottom line below a full page.
 TEST_F(movement_test, down_with_a_bottom_line_of_20_or_less_draws_the_first_page) {
     file(numbered_lines(300));
-    for (uint16_t bottom : {20, 19, 5, 0}) {
+    for (uint16_t bottom : std::initializer_list<uint16_t>{20, 19, 5, 0}) {
         reset_all();
         ASSERT_TRUE(open_view(path, 0));
         vs.ruler_row = 10;

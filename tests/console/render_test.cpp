@@ -492,7 +492,9 @@ TEST(render, any_sequence_of_frames_is_shown_exactly) {
             s.mode.keep_region = step % 7 != 0;
             s.show(f, step % 97 == 0);
             expect_shows(s.term, f, mode.utf8, mode.colors8);
-            if (!s.mode.keep_region) EXPECT_EQ(s.term.bottom, con_rows);
+            if (!s.mode.keep_region) {
+                EXPECT_EQ(s.term.bottom, con_rows);
+            }
             if (HasFailure()) {
                 ADD_FAILURE() << "step " << step << " colors8 " << mode.colors8 << " bce "
                               << mode.bce;

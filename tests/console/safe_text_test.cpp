@@ -139,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         text_case{"three bytes of four, then text", "\xf0\x9f\x98.ok", "???.ok", "???.ok", 6},
         text_case{"a sequence cut by a new lead", "\xe2\x80\xc3\xa9", "??\xc3\xa9", "????", 3},
         text_case{"empty", "", "", "", 0}),
-    [](const ::testing::TestParamInfo<text_case>& info) {
+    [](const ::testing::TestParamInfo<text_case>& case_info) {
         std::string name;
-        for (const char* p = info.param.what; *p; ++p)
+        for (const char* p = case_info.param.what; *p; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });

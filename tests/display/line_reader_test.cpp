@@ -205,7 +205,7 @@ std::vector<read_step> read_all(const std::string& path, int16_t kind, int16_t w
 std::vector<std::pair<std::string, std::string>> boundary_inputs() {
     std::string blocks;
     for (int i = 0; blocks.size() < 200000; ++i)
-        blocks += rep(i * 37 % 300, 'a' + i % 26) + (i % 3 ? "\r\n" : "\n");
+        blocks += rep(i * 37 % 300, static_cast<char>('a' + i % 26)) + (i % 3 ? "\r\n" : "\n");
     return {
         {"empty", ""},
         {"CR LF and no final line end", "abc\r\ndef\r\n\r\nlast"},
@@ -231,8 +231,8 @@ TEST_F(line_reader, passing_over_lines_takes_the_same_lines_as_reading_them) {
     const auto inputs = boundary_inputs();
     for (const auto& [name, content] : inputs) {
         std::string path = dir.file("f", content);
-        for (int16_t kind : {0, 1})
-            for (int16_t width : {2, 80, 82, 250}) {
+        for (int16_t kind : std::initializer_list<int16_t>{0, 1})
+            for (int16_t width : std::initializer_list<int16_t>{2, 80, 82, 250}) {
                 SCOPED_TRACE(std::string(name) + ", kind " + std::to_string(kind) + ", width " +
                              std::to_string(width));
                 std::vector<read_step> read = read_all(path, kind, width, false);
@@ -276,8 +276,8 @@ reading_result go_on_reading(const std::string& path, int16_t kind, int16_t widt
 TEST_F(line_reader, lines_taken_at_once_are_recorded_as_one_at_a_time) {
     for (const auto& [name, content] : boundary_inputs()) {
         std::string path = dir.file("f", content);
-        for (int16_t kind : {0, 1})
-            for (int16_t width : {2, 82, 250}) {
+        for (int16_t kind : std::initializer_list<int16_t>{0, 1})
+            for (int16_t width : std::initializer_list<int16_t>{2, 82, 250}) {
                 SCOPED_TRACE(name + ", kind " + std::to_string(kind) + ", width " +
                              std::to_string(width));
                 reading_result one_by_one = go_on_reading(path, kind, width, 0, 0);

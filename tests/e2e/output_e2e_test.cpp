@@ -24,7 +24,9 @@ TEST_F(output_e2e_test, three_marked_lines_reach_the_file_with_cr_lf_ends) {
     std::istringstream colour_rows(pane.colours());
     std::string row_text;
     for (int row = 1; row <= 3 && std::getline(colour_rows, row_text); ++row)
-        if (row > 1) EXPECT_EQ(row_text.find('\x1b'), std::string::npos) << row_text;
+        if (row > 1) {
+            EXPECT_EQ(row_text.find('\x1b'), std::string::npos) << row_text;
+        }
     EXPECT_EQ(pane.cell(1, 4).bg, 4);
     pane.keys({"f"});
     ASSERT_TRUE(pane.wait_for("enter the filename"));

@@ -82,8 +82,8 @@ struct named_signal {
     int sig;
 };
 
-std::string signal_name(const ::testing::TestParamInfo<named_signal>& info) {
-    return info.param.name;
+std::string signal_name(const ::testing::TestParamInfo<named_signal>& p) {
+    return p.param.name;
 }
 
 // Waits until a shell stand-in has written `ran` and the viewer has the terminal back: the
@@ -389,7 +389,7 @@ const child_case child_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(streams, child_signals_e2e, ::testing::ValuesIn(child_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // SIGPIPE is one of the signals that end the viewer, yet a printer whose reader has gone
 // gives a failed write and the viewer goes on, before a child program and after it.

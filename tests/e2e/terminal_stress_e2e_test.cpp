@@ -163,8 +163,8 @@ TEST_P(fatal_signal_e2e, ends_with_the_terminal_restored_and_the_page_as_it_was)
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, fatal_signal_e2e,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT), [](const auto& info) {
-                             switch (info.param) {
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT), [](const auto& p) {
+                             switch (p.param) {
                              case SIGTERM:
                                  return std::string("term");
                              case SIGHUP:
@@ -238,7 +238,7 @@ TEST_P(closed_stdin_e2e, keys_come_from_the_terminal_and_it_is_restored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(redirections, closed_stdin_e2e, ::testing::ValuesIn(redirections),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(terminal_stress_e2e, a_burst_of_500_keys_split_across_reads_is_taken_key_by_key) {
     TMUX_OR_SKIP();

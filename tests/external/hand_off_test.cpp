@@ -76,7 +76,9 @@ void expect_own_numbers(const std::vector<std::string>& lines, const std::string
         EXPECT_EQ(screen_line(r), expected) << where << ", row " << r;
     }
     long last = status_number("L ");
-    if (last >= 0) EXPECT_EQ(last, static_cast<long>(lines.size())) << where;
+    if (last >= 0) {
+        EXPECT_EQ(last, static_cast<long>(lines.size())) << where;
+    }
 }
 
 struct command_case {
@@ -142,7 +144,7 @@ std::vector<hand_off_case> all_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(programs, hand_off_lines, ::testing::ValuesIn(all_cases()),
-                         [](const auto& info) { return case_name(info.param); });
+                         [](const auto& p) { return case_name(p.param); });
 
 // A file that comes back unchanged keeps what was known of it: its last line, its line
 // index and the search's place.

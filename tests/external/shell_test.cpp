@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(shells, shell_not_started,
                                                              unstartable::not_executable},
                                            unstartable_shell{"only_in_the_current_directory",
                                                              unstartable::only_in_current_dir}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& p) { return std::string(p.param.what); });
 
 // The file goes away in the shell; the viewer reports it and closes it.
 class shell_file_gone : public shell_test, public ::testing::WithParamInterface<const char*> {

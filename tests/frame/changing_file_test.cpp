@@ -91,11 +91,11 @@ struct changing_file_test : external_test {
         return run_main({path});
     }
     // Rewrites the file in place: the same file, new contents.
-    void rewrite(const std::string& content) const {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    void rewrite(const std::string& text) const {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     }
-    void append(const std::string& content) const {
-        std::ofstream(path, std::ios::binary | std::ios::app) << content;
+    void append(const std::string& text) const {
+        std::ofstream(path, std::ios::binary | std::ios::app) << text;
     }
     std::function<void()> shrink_to(int n) const {
         return [this, n] { rewrite(lines_named("line", n)); };

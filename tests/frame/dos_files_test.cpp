@@ -191,7 +191,9 @@ TEST_F(dos_open_test, opens_regular_files_only) {
         SCOPED_TRACE(refused);
         EXPECT_EQ(dos_open_shared(refused.c_str()), nullptr);
     }
-    if (have_socket) EXPECT_EQ(dos_open_shared(sock.c_str()), nullptr);
+    if (have_socket) {
+        EXPECT_EQ(dos_open_shared(sock.c_str()), nullptr);
+    }
     close(fd);
     open_stream linked(dir.path + "/link");
     ASSERT_NE(linked.s, nullptr);

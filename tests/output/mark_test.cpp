@@ -146,7 +146,7 @@ TEST_P(ctrl_end_to_the_end, marks_every_line_of_the_file_and_beeps) {
 INSTANTIATE_TEST_SUITE_P(last_lines, ctrl_end_to_the_end,
                          ::testing::Values(end_case{"line_end", "a\nb\nc\n", "a\r\nb\r\nc\r\n"},
                                            end_case{"no_line_end", "a\nb\nc", "a\r\nb\r\nc"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(mark_test, ctrl_end_that_turns_the_page_at_the_end_keeps_the_run_on_screen) {
     for (int lines : {21, 42}) {
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                       back_case{"first_page_n", 0, {key_M, key_N}},
                       back_case{"later_page_u", 1, {key_U}},
                       back_case{"later_page_n_after_other_keys", 1, {key_m, key_x, key_N}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(mark_test, long_lines_are_cut_on_screen_but_written_whole) {
     std::string x80(80, 'x'), y81(81, 'y'), z100(100, 'z');
@@ -304,6 +304,6 @@ INSTANTIATE_TEST_SUITE_P(
         bytes_case{"binary_cr_lf", "AB\x80\r\nCD", "AB\x80 \r\n"},
         bytes_case{"binary_lf_inside", std::string("A\nB\x80\0\r", 6), "A B\x80  \r\n"},
         bytes_case{"binary_no_line_end", "\x80xyz", "\x80xyz\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(names, unopenable,
                          ::testing::Values(unopenable_case{"directory", "sub"},
                                            unopenable_case{"missing_directory", "none/o.txt"},
                                            unopenable_case{"blanks_only", "   "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The viewed file is only ever read: a destination that is the viewed file, by whatever
 // name or link, fails to open as any unopenable name does, and the file stays as it was.
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(names, viewed_file_as_output,
                                            unopenable_case{"absolute", "ABSOLUTE"},
                                            unopenable_case{"symlink", "link.txt"},
                                            unopenable_case{"hard_link", "hard.txt"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // "lpt1" is the printer whatever file is viewed, even one named lpt1: the run goes to the
 // spooler and the viewed file is not written.

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::string("a\0b\r\nc\r\n", 8)},
                       print_case{"line_longer_than_a_read", std::string(600, 'x') + "\n",
                                  std::string(600, 'x') + "\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(print_test, a_binary_file_is_not_printed) {
     storing_spooler();
@@ -129,6 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(failing_case{"exits_at_once_without_reading", "exit 0", 40000},
                       failing_case{"reads_and_fails", "/bin/cat > /dev/null; exit 1", 10},
                       failing_case{"killed", "kill -9 $$", 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -132,10 +132,13 @@ int run_main(const std::vector<std::string>& args) {
     }
 }
 
-std::string screen_text(int col, int row, int len) {
+std::string screen_text(int col, int row, size_t len) {
     std::string s;
-    for (int x = col; x < col + len && x <= con_cols; ++x)
+    for (size_t i = 0; i < len; ++i) {
+        int x = col + static_cast<int>(i);
+        if (x > con_cols) break;
         s += static_cast<char>(con.cells[row - 1][x - 1].ch);
+    }
     return s;
 }
 

@@ -65,7 +65,7 @@ int run_main(const std::vector<std::string>& args);
 
 // The glyph bytes of a screen row (1-based), or len of them from column col.
 std::string screen_row(int row);
-std::string screen_text(int col, int row, int len);
+std::string screen_text(int col, int row, size_t len);
 // The attribute of a screen cell, bg << 4 | fg.
 uint8_t screen_attr(int col, int row);
 // The row with trailing blanks removed, for readable comparisons.
@@ -84,7 +84,7 @@ class orvo_test : public ::testing::Test {
 // directory, PATH, SHELL and COMSPEC are put back afterwards.
 class sandbox_test : public orvo_test {
   protected:
-    explicit sandbox_test(std::string extra_path = "") : extra_path(std::move(extra_path)) {}
+    explicit sandbox_test(std::string extra = "") : extra_path(std::move(extra)) {}
     void SetUp() override;
     void TearDown() override;
     // Writes an executable shell script `name` into the bin directory; returns its path.
