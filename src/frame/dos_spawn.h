@@ -2,9 +2,7 @@
 #pragma once
 
 #include <spawn.h>
-
-// The environment handed to every child program as it stands.
-extern char** environ;
+#include <unistd.h> // environ, the environment every child program is handed as it stands
 
 // Spawn attributes giving the child the default action of every signal (the viewer
 // ignores or catches many, SIGPIPE among them) and an empty signal mask.
