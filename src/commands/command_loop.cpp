@@ -160,6 +160,7 @@ extern const command_row command_table[] = {
     {key_f,           false,   on_find_any_case},
     {key_alt_l,       true,    go_to_line},
     {key_backslash,   false,   on_find_any_case},
+    {key_slash,       false,   on_find_any_case}, // as the help screen names it
     {key_X,           false,   on_quit},
     {key_x,           false,   on_quit},
     {key_M,           true,    mark_section},

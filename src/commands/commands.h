@@ -37,5 +37,8 @@ void clear_view_rows();
 void read_to_end();
 // Alt-L: asks for a line number and shows the page that begins with it.
 void go_to_line();
+// What Alt-L does with the number n once it is typed: the page that begins with line n,
+// the last page when the file ends first, or the first page for a number below 2.
+void go_to_line_number(uint16_t n);
 // F1: the help page until any key, then the screen as it was.
 void show_help();

@@ -115,7 +115,10 @@ void read_to_end() {
 // Alt-L: asks for a line number and shows the page that begins with it, the last page
 // when the file ends first, or the first page for a number below 2.
 void go_to_line() {
-    uint16_t n = ask_line_number();
+    go_to_line_number(ask_line_number());
+}
+
+void go_to_line_number(uint16_t n) {
     if (n <= 1) {
         con_whole_screen();
         text_colours();

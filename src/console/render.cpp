@@ -375,7 +375,7 @@ void clear_all(writer& w) {
 
 void place_cursor(writer& w, const render_screen& next) {
     if (next.shape == 0) return;
-    move_to(w, std::clamp(next.cur_x, 1, con_cols), std::clamp(next.cur_y, 1, con_rows));
+    move_to(w, std::clamp(next.cur_x, 1, con_cols), std::clamp(next.cur_y, 1, w.mode.rows));
     if (w.shown.shape != 2) w.out += "\x1b[?25h";
     w.shown.shape = 2;
 }
@@ -403,10 +403,10 @@ void render(render_screen& shown, const render_screen& next, bool full, int bell
     // and the scroll's colours then serve the rows that come in.
     bool below_first = k != 0 && shown.pen != scroll_fill(next, mode, k);
     if (below_first)
-        for (int y = mode.scroll_bottom + 1; y <= con_rows; ++y) write_row(w, next, y);
+        for (int y = mode.scroll_bottom + 1; y <= mode.rows; ++y) write_row(w, next, y);
     if (k != 0) scroll_region(w, next, k);
     if (!mode.keep_region) end_region(w);
-    for (int y = 1; y <= (below_first ? mode.scroll_bottom : con_rows); ++y) write_row(w, next, y);
+    for (int y = 1; y <= (below_first ? mode.scroll_bottom : mode.rows); ++y) write_row(w, next, y);
     place_cursor(w, next);
     out.append(static_cast<size_t>(std::clamp(bells, 0, max_bells)), '\a');
 }

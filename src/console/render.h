@@ -26,6 +26,9 @@ struct render_mode {
     // The rows that may scroll as a region (1-based, inclusive), given by the program
     // above; none while scroll_top is 0.
     int scroll_top = 0, scroll_bottom = 0;
+    // The rows of the grid the terminal shows: all 25, or 24 on a terminal of 24 rows,
+    // where the last row of the grid stays in the grid only.
+    int rows = con_rows;
 };
 
 // Takes into it the screen the grid shows now: its cells, cursor and cursor shape.

@@ -195,7 +195,9 @@ void read_size() {
         cols = ws.ws_col;
         rows = ws.ws_row;
     }
-    term.too_small = cols < con_cols || rows < con_rows;
+    // 24 rows show the grid's first 24: its last row is always blank.
+    term.too_small = cols < con_cols || rows < con_rows - 1;
+    term.mode.rows = std::min(rows, con_rows);
     term.mode.exact_width = cols == con_cols;
     term.full_redraw = true;
     term.small_shown = false;
@@ -288,7 +290,11 @@ void set_mode(const termios& mode) {
 void enter_raw() {
     termios raw = term.normal;
     raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
-    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+    // The terminal's suspend character (Ctrl-Z) stops the program as it stops any job;
+    // Ctrl-C and Ctrl-\ arrive as keys.
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     raw_on = 1; // before the mode: a fault in between restores a mode that is still normal
@@ -626,11 +632,24 @@ void arm_last_resorts() {
 
 } // namespace
 
+namespace {
+
+// The terminal the program runs on: /dev/tty, or, in a session that has none, the one its
+// standard input and output both are. Non-blocking: the open file description is the
+// program's own (children get other ones), and no write to it may keep the signals out.
+int open_terminal() {
+    const int flags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    int fd = open("/dev/tty", flags);
+    if (fd >= 0 || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return fd;
+    const char* name = ttyname(STDIN_FILENO);
+    return name ? open(name, flags) : -1;
+}
+
+} // namespace
+
 bool term_open() {
     if (term.fd >= 0) return true;
-    // Non-blocking: the open file description is the program's own (children get other
-    // ones), and no write to it may keep the signals out.
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    int fd = open_terminal();
     if (fd < 0) return false;
     termios mode{};
     if (!isatty(fd) || tcgetattr(fd, &mode) != 0) {

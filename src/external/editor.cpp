@@ -1,5 +1,6 @@
-// The editor hand-off (Alt-E): the text file is let go and handed to the editor Q at the
-// top line of the page, then read again and shown from the line after that one.
+// The editor hand-off (Alt-E): the text file is let go and handed to the editor (Q, or
+// the user's own) at the top line of the page, then read again and shown from the line
+// after that one.
 #include <cstdint>
 #include <string>
 
@@ -18,17 +19,17 @@ uint16_t editor_line(uint16_t bottom) {
 }
 
 // The commands around the editor, each waiting for the one before: the screen cleared
-// for it, and a pause after it so its last words can be read. An editor that cannot be
-// started is reported instead of the pause.
-void run_editor_commands(const std::string& editor, const std::string& path, uint16_t line) {
+// for it, and after Q a pause so its last words can be read (the user's own editor needs
+// none). An editor that cannot be started is reported instead.
+void run_editor_commands(const dos_editor& editor, const std::string& path, uint16_t line) {
     run_command("cls");
     run_command("echo off");
     con_cursor(2);
-    if (dos_run_editor(editor, path, line)) {
+    if (!dos_run_editor(editor, path, line)) {
+        report_not_run(editor.is_q ? editor.program : editor.words[0]);
+    } else if (editor.is_q) {
         run_command("echo.");
         run_command("pause");
-    } else {
-        report_not_run(editor);
     }
     run_command("echo on");
 }
@@ -41,8 +42,8 @@ void run_editor_commands(const std::string& editor, const std::string& path, uin
 void run_editor() {
     if (vs.file_kind == kind_binary) return;
     std::string path = vs.full_path;
-    std::string editor = dos_find_editor();
-    if (editor.empty()) {
+    dos_editor editor = dos_find_editor();
+    if (editor.words.empty()) {
         con_whole_screen();
         text_colours();
         return;

@@ -18,6 +18,13 @@ struct dos_stream;
 // Opens a regular file for shared reading in binary mode; nullptr when it cannot be
 // opened or is not a regular file (directory, FIFO, socket, device).
 dos_stream* dos_open_shared(const char* path);
+// Why the last dos_open_shared or dos_copy_to_stdout failed: the system's words for it
+// ("No such file or directory", "Permission denied", "Is a directory"), or "Not a regular
+// file".
+const char* dos_open_reason();
+// Copies the bytes of the regular file at path unchanged to standard output, as cat does.
+// False, with dos_open_reason set, when it cannot be read or the output takes no more.
+bool dos_copy_to_stdout(const char* path);
 void dos_close(dos_stream* s);
 // A second stream on the file s reads (the same file even if its name has gone), with a
 // position and buffer of its own.
@@ -102,14 +109,22 @@ void dos_change_dir(const std::string& dir);
 // An executable regular file of that name in an absolute directory of PATH; the path
 // found, or empty. The current directory is never searched.
 std::string dos_find_on_path(const char* name);
-// Looks for the editor Q along PATH; the path found, or empty.
-std::string dos_find_editor();
+// The editor Alt-E hands the file to: Q along PATH; else the user's own, the words of
+// $VISUAL or else $EDITOR. words is empty when there is none; program is the path to
+// start, empty when the user's editor is not found.
+struct dos_editor {
+    std::string program;
+    std::vector<std::string> words; // the program's name and the words given with it
+    bool is_q = false;
+};
+dos_editor dos_find_editor();
 // A path as an argument for another program: one that begins with '-' gets "./" in front,
 // so that it cannot be taken for an option.
 std::string dos_path_argument(const std::string& path);
-// Runs the editor directly with the arguments Q, path and -N<line>, and waits for it.
-// False when it could not be started.
-bool dos_run_editor(const std::string& editor, const std::string& path, unsigned line);
+// Runs the editor directly, never through a shell, and waits for it: Q as "Q path
+// -N<line>", the user's editor as "words... +<line> path". False when it could not be
+// started.
+bool dos_run_editor(const dos_editor& editor, const std::string& path, unsigned line);
 
 // --- Ending the program --------------------------------------------------------------
 

@@ -65,13 +65,23 @@ bool fill(dos_stream* s) {
     return false;
 }
 
+// Why the last open_regular failed.
+const char* open_reason = "";
+
 // Opens path for reading without blocking on a FIFO or a device; -1 unless it is a
 // regular file.
 int open_regular(const char* path) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        open_reason = std::strerror(errno);
+        return -1;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool stated = fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        open_reason = !stated               ? std::strerror(errno)
+                      : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                            : "Not a regular file";
         close(fd);
         return -1;
     }
@@ -92,6 +102,39 @@ dos_stream* stream_on(int fd) {
 dos_stream* dos_open_shared(const char* path) {
     int fd = open_regular(path);
     return fd < 0 ? nullptr : stream_on(fd);
+}
+
+const char* dos_open_reason() {
+    return open_reason;
+}
+
+bool dos_copy_to_stdout(const char* path) {
+    int fd = open_regular(path);
+    if (fd < 0) return false;
+    std::fflush(stdout);
+    std::vector<char> buf(block_size);
+    bool ok = true;
+    for (;;) {
+        ssize_t got = read(fd, buf.data(), buf.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = write(STDOUT_FILENO, buf.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                open_reason = std::strerror(errno);
+                close(fd);
+                return false;
+            }
+            done += put;
+        }
+    }
+    if (!ok) open_reason = std::strerror(errno);
+    close(fd);
+    return ok;
 }
 
 dos_stream* dos_open_again(dos_stream* s) {

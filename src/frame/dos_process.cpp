@@ -186,16 +186,16 @@ bool run_child(const char* program, char* const argv[]) {
     return started;
 }
 
-// The user's shell as a program to start: a name with a slash as it stands, any other
-// looked for in the absolute directories of PATH only; empty when there is none.
-std::string shell_program(const std::string& shell) {
-    if (shell.find('/') != std::string::npos) return shell;
-    return dos_find_on_path(shell.c_str());
+// A program named by the user as a path to start: a name with a slash as it stands, any
+// other looked for in the absolute directories of PATH only; empty when there is none.
+std::string program_path(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    return dos_find_on_path(name.c_str());
 }
 
 bool run_shell() {
     std::string shell = dos_user_shell();
-    std::string program = shell_program(shell);
+    std::string program = program_path(shell);
     if (program.empty()) return false;
     char* argv[] = {shell.data(), nullptr};
     return run_child(program.c_str(), argv);
@@ -305,18 +305,53 @@ std::string dos_find_on_path(const char* name) {
     return "";
 }
 
-std::string dos_find_editor() {
-    return dos_find_on_path("Q");
+namespace {
+
+// The words of an environment variable's value, split at blanks and tabs.
+std::vector<std::string> words_of(const char* value) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = value; *p; ++p) {
+        if (*p != ' ' && *p != '\t') {
+            word += *p;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+} // namespace
+
+dos_editor dos_find_editor() {
+    std::string q = dos_find_on_path("Q");
+    if (!q.empty()) return {q, {"Q"}, true};
+    for (const char* variable : {"VISUAL", "EDITOR"}) {
+        const char* value = std::getenv(variable);
+        std::vector<std::string> words = value ? words_of(value) : std::vector<std::string>{};
+        if (!words.empty()) return {program_path(words[0]), words, false};
+    }
+    return {};
 }
 
 std::string dos_path_argument(const std::string& path) {
     return path.starts_with("-") ? "./" + path : path;
 }
 
-bool dos_run_editor(const std::string& editor, const std::string& path, unsigned line) {
-    std::string name = "Q";
-    std::string file = dos_path_argument(path);
-    std::string at_line = "-N" + std::to_string(line);
-    char* argv[] = {name.data(), file.data(), at_line.data(), nullptr};
-    return run_child(editor.c_str(), argv);
+bool dos_run_editor(const dos_editor& editor, const std::string& path, unsigned line) {
+    if (editor.program.empty()) return false;
+    std::vector<std::string> words = editor.words;
+    if (editor.is_q) {
+        words.push_back(dos_path_argument(path));
+        words.push_back("-N" + std::to_string(line));
+    } else {
+        words.push_back("+" + std::to_string(line));
+        words.push_back(dos_path_argument(path));
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return run_child(editor.program.c_str(), argv.data());
 }

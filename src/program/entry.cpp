@@ -1,19 +1,29 @@
-// The program's entry: the command line, the usage text, and the files of a pattern
-// viewed one after the other.
+// The program's entry: the command line, the usage text, the files named viewed one after
+// the other (or copied to standard output when that is not a terminal), and what is said
+// on standard error afterwards.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/safe_text.h"
 #include "console/terminal.h"
 #include "display/display.h"
 #include "frame/dos.h"
+#include "program/options.h"
 #include "program/program.h"
 
 namespace {
+
+// What goes to standard error once the terminal is the user's again, one line each.
+std::vector<std::string> reports;
+// The line the next file viewed opens at (+N), 0 for its first page.
+uint16_t start_line = 0;
 
 // The program's own name: the invocation path after a '/' found among its last 13
 // characters (the whole path when there is none), cut at its first '.'.
@@ -42,8 +52,8 @@ void show_usage(const char* invocation) {
     std::fflush(stdout);
 }
 
-// Nothing matched the pattern: the message under the cleared screen, one key, and the
-// program ends with status 1.
+// Nothing matched the one pattern given: the message under the cleared screen, one key,
+// and the program ends with status 1.
 [[noreturn]] void report_no_match(const char* pattern) {
     con_flush(); // the cleared screen first, so the message stays on it
     std::string line = "    The file " + outside_text(pattern) + " was not found";
@@ -57,22 +67,104 @@ void show_usage(const char* invocation) {
     dos_exit(1);
 }
 
+bool is_pattern(const std::string& arg) {
+    return arg.find('*') != std::string::npos;
+}
+
+// The paths an argument names: the files a pattern matches, or the argument itself.
+// A pattern that matches nothing is reported and names none.
+std::vector<std::string> paths_of(const std::string& arg) {
+    if (!is_pattern(arg)) return {arg};
+    std::vector<std::string> matches = dos_find_files(arg.c_str());
+    if (matches.empty()) note_unviewable(arg.c_str(), "no file matches");
+    return matches;
+}
+
+// Views the files of the command line in turn. One pattern alone is viewed as a list,
+// with its own message when nothing matches.
+void view_arguments(const std::vector<std::string>& files) {
+    if (files.size() == 1 && is_pattern(files[0])) return view_file_list(files[0].c_str());
+    for (const std::string& arg : files)
+        for (const std::string& path : paths_of(arg)) view_file(path.c_str());
+}
+
+// The files' bytes unchanged on standard output, one after the other, as cat writes them.
+void copy_arguments(const std::vector<std::string>& files) {
+    for (const std::string& arg : files)
+        for (const std::string& path : paths_of(arg))
+            if (!dos_copy_to_stdout(path.c_str())) note_unviewable(path.c_str(), dos_open_reason());
+}
+
+// Writes what is to be said on standard error and forgets it. Returns whether there was
+// anything.
+bool flush_reports() {
+    for (const std::string& line : reports) std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    bool any = !reports.empty();
+    reports.clear();
+    return any;
+}
+
+// Whether the options end the program before any file: --help, --version, a wrong one.
+bool ends_early(const program_options& options) {
+    return options.help || options.version || !options.wrong.empty();
+}
+
+// Answers the options that end the program before any file. Returns the exit status, or
+// -1 when the files are to be viewed.
+int answer_options(const program_options& options, const char* invocation) {
+    if (!options.wrong.empty()) {
+        std::fprintf(stderr, "orvo: unknown option '%s'\nTry 'orvo --help'.\n",
+                     outside_text(options.wrong).c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(help_text(outside_text(program_name(invocation))).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(version_text().c_str(), stdout);
+        return 0;
+    }
+    return -1;
+}
+
+program_options read_command_line(int argc, char** argv) {
+    return parse_options(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+}
+
 } // namespace
 
+void note_unviewable(const char* path, const char* reason) {
+    reports.push_back("orvo: " + outside_text(path) + ": " + reason);
+}
+
+uint16_t take_start_line() {
+    uint16_t line = start_line;
+    start_line = 0;
+    return line;
+}
+
 int orvo_main(int argc, char** argv) {
+    program_options options = read_command_line(argc, argv);
+    if (int status = answer_options(options, argv[0]); status >= 0) return status;
     term_scroll_area(1, page_rows);
     con_clear();
-    if (argc < 2) {
+    if (options.files.empty()) {
         show_usage(argv[0]);
         return 0;
     }
-    con_window(1, 1, 80, 25);
-    // Only '*' makes a pattern, and only when it is the one argument.
-    if (argc == 2 && std::strchr(argv[1], '*'))
-        view_file_list(argv[1]);
-    else
-        view_file(argv[1]);
-    return 0;
+    con_whole_screen();
+    start_line = options.start_line;
+    reports.clear();
+    int status = 0;
+    try {
+        view_arguments(options.files);
+    } catch (const program_end& end) {
+        status = end.status;
+    }
+    if (status == 0 && !reports.empty()) status = 1;
+    return status;
 }
 
 // Views every regular file the pattern matches, in name order.
@@ -80,16 +172,25 @@ void view_file_list(const char* pattern) {
     std::vector<std::string> matches = dos_find_files(pattern);
     if (matches.empty()) report_no_match(pattern);
     for (const std::string& path : matches) view_file(path.c_str());
-    con_window(1, 1, 80, 25);
-    con_fg(7);
-    con_bg(0);
+    plain_screen();
     con_cursor(2);
-    con_clear();
+}
+
+std::vector<std::string> take_reports() {
+    std::vector<std::string> taken;
+    taken.swap(reports);
+    return taken;
 }
 
 int orvo_program(int argc, char** argv) {
     dos_open_standard_streams();
-    if (argc >= 2 && !term_open()) {
+    program_options options = read_command_line(argc, argv);
+    bool viewing = !options.files.empty() && !ends_early(options);
+    if (viewing && !isatty(STDOUT_FILENO)) { // as cat: the terminal is not touched
+        copy_arguments(options.files);
+        return flush_reports() ? 1 : 0;
+    }
+    if (viewing && !term_open()) {
         std::fputs("orvo: viewing a file needs a terminal\n", stderr);
         return 2;
     }
@@ -104,6 +205,7 @@ int orvo_program(int argc, char** argv) {
         return 2;
     }
     term_close();
+    flush_reports();
     term_end_by_signal();
     return status;
 }

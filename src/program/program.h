@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The whole program: the command line, the usage text or the files viewed in turn.
 // Returns the exit status. Expects the console backend to be attached already.
@@ -16,6 +18,16 @@ void classify_file();
 void make_date_text();
 [[noreturn]] void quit_keep_screen();
 
-// The program as main runs it: attaches the terminal when a file is to be viewed, runs
-// orvo_main and restores the terminal on every way out. Returns the exit status.
+// The program as main runs it: attaches the terminal when a file is to be viewed (or,
+// when standard output is not a terminal, copies the files to it), runs orvo_main,
+// restores the terminal on every way out and then says on standard error what could not
+// be viewed. Returns the exit status.
 int orvo_program(int argc, char** argv);
+
+// Notes that path could not be viewed, and why, for standard error once the terminal is
+// the user's again; the exit status is then 1.
+void note_unviewable(const char* path, const char* reason);
+// The lines noted for standard error and not yet written, which are then forgotten.
+std::vector<std::string> take_reports();
+// The line the first file viewed opens at (+N), once; 0 when it opens at its first page.
+uint16_t take_start_line();

@@ -111,12 +111,14 @@ void view_file(const char* path) {
     obtain_line_buffers();
     vs.view_fp = dos_open_shared(path);
     if (!vs.view_fp) {
+        note_unviewable(path, dos_open_reason());
         report_open_failure(path);
         release(vs.line_buf);
         release(vs.show_buf);
         return;
     }
     show_first_page(path);
+    if (uint16_t line = take_start_line(); line != 0) go_to_line_number(line);
     command_loop();
     if (vs.quit_asked == quit_program) quit_keep_screen();
     close_file();

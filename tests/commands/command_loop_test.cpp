@@ -40,7 +40,7 @@ TEST(command_table, every_code_has_one_row) {
 TEST_F(command_loop_test, keys_not_in_the_table_change_nothing) {
     file(numbered_lines(30));
     grid first = grid_after({});
-    EXPECT_EQ(grid_after(keys{}.press(key_tab).press(key_slash).press(0x0000)), first);
+    EXPECT_EQ(grid_after(keys{}.press(key_tab).press(key_a).press(0x0000)), first);
     EXPECT_EQ(vs.bottom_line, 21);
     EXPECT_EQ(con.bells_total, 0);
 }

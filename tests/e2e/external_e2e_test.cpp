@@ -74,9 +74,11 @@ TEST_F(external_e2e_test, alt_e_runs_q_then_pauses_and_shows_the_file_again) {
     EXPECT_TRUE(pane.mode_restored());
 }
 
-// Started with its standard streams closed, the viewer still hands the shell the terminal
-// on all three: none of its own files (the terminal, the viewed file) lands on 0 to 2.
-TEST_F(external_e2e_test, a_shell_gets_the_terminal_even_when_the_viewer_had_no_standard_streams) {
+// Started with its standard input and error closed, the viewer still hands the shell the
+// terminal on all three: none of its own files (the terminal, the viewed file) lands on 0
+// or 2.
+TEST_F(external_e2e_test,
+       a_shell_gets_the_terminal_even_when_the_viewer_had_closed_standard_streams) {
     TMUX_OR_SKIP();
     dir.file("notes.txt", numbered_lines(100));
     std::string shell =
@@ -87,7 +89,7 @@ TEST_F(external_e2e_test, a_shell_gets_the_terminal_even_when_the_viewer_had_no_
                              "done\n");
     chmod(shell.c_str(), 0755);
     tmux_pane pane("env -u COMSPEC SHELL=" + shell + " " + std::string(ORVO_BINARY) +
-                       " notes.txt <&- >&- 2>&-",
+                       " notes.txt <&- 2>&-",
                    dir.path);
     ASSERT_TRUE(pane.wait_for("Orvo by Kirrowenna"));
     pane.keys({"M-d"});

@@ -385,7 +385,7 @@ TEST_P(child_signals_e2e, the_shell_gets_blocking_streams_and_every_signal_at_it
 
 const child_case child_cases[] = {
     {"streams_on_the_terminal", ""},
-    {"streams_redirected", "< /dev/null > /dev/null"},
+    {"streams_redirected", "< /dev/null 2> /dev/null"},
 };
 
 INSTANTIATE_TEST_SUITE_P(streams, child_signals_e2e, ::testing::ValuesIn(child_cases),

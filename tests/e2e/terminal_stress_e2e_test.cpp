@@ -93,11 +93,11 @@ void expect_only_the_message(tmux_pane& pane) {
         EXPECT_EQ(rows[r], r == 0 ? term_too_small_text : "") << "row " << r + 1;
 }
 
-TEST_F(terminal_stress_e2e, a_small_terminal_shows_the_page_only_while_it_is_80_by_25_or_more) {
+TEST_F(terminal_stress_e2e, a_small_terminal_shows_the_page_only_while_it_is_80_by_24_or_more) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path, 70, 20);
     expect_only_the_message(pane);
-    pane.resize(100, 24); // wide enough, one row short
+    pane.resize(100, 23); // wide enough, one row short
     sleep_ms(200);
     expect_only_the_message(pane);
     pane.resize(79, 40);
@@ -220,8 +220,9 @@ struct redirection {
 const redirection redirections[] = {
     {"stdin_closed", "<&-"},
     {"stdin_null", "</dev/null"},
-    {"all_closed", "<&- >&- 2>&-"},
-    {"stdin_and_stdout_null", "</dev/null >/dev/null"},
+    // Standard output stays the terminal: to another output the files are copied to it.
+    {"stdin_and_stderr_closed", "<&- 2>&-"},
+    {"stdin_and_stderr_null", "</dev/null 2>/dev/null"},
 };
 
 class closed_stdin_e2e : public terminal_stress_e2e,

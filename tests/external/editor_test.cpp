@@ -198,4 +198,102 @@ TEST_F(editor_test, a_file_deleted_by_the_editor_is_reported_and_the_next_file_f
     EXPECT_EQ(screen_line(1), "b line 1");
 }
 
+// Without Q the user's own editor is started, from VISUAL or else EDITOR, as
+// "words... +LINE PATH", directly and without the pause after it.
+enum class editor_setup { visual, editor_with_words, both, q_and_visual, absolute_path };
+
+struct fallback_case {
+    const char* name;
+    editor_setup setup;
+    std::string file;                  // the file viewed (a pattern for "-p")
+    std::string ran;                   // the stand-in that ran
+    std::vector<std::string> expected; // its arguments
+};
+
+class editor_fallback : public editor_test, public ::testing::WithParamInterface<fallback_case> {
+  protected:
+    void prepare(editor_setup setup) {
+        script(bin + "/myvis", "vis", "");
+        script(bin + "/myed", "ed", "");
+        switch (setup) {
+        case editor_setup::visual:
+            setenv("VISUAL", "myvis", 1);
+            break;
+        case editor_setup::editor_with_words:
+            setenv("EDITOR", "  myed --wait\t-x ", 1);
+            break;
+        case editor_setup::both:
+            setenv("VISUAL", "myvis", 1);
+            setenv("EDITOR", "myed", 1);
+            break;
+        case editor_setup::q_and_visual:
+            stand_in_editor();
+            setenv("VISUAL", "myvis", 1);
+            break;
+        case editor_setup::absolute_path:
+            setenv("EDITOR", (bin + "/myed -f").c_str(), 1);
+            break;
+        }
+    }
+};
+
+TEST_P(editor_fallback, starts_the_users_editor_at_the_top_line) {
+    const fallback_case& c = GetParam();
+    dir.file(c.file == "*p" ? "-p" : c.file, numbered_lines(300));
+    prepare(c.setup);
+    auto keys = to_bottom(120);
+    keys.push_back({key_alt_e});
+    if (c.ran == "q") keys.push_back({key_enter}); // only Q is followed by the pause
+    ASSERT_EQ(run_orvo({c.file}, keys), status_script_end);
+    EXPECT_EQ(args_of(c.ran), c.expected);
+    for (const char* other : {"q", "vis", "ed"}) {
+        if (c.ran != other) {
+            EXPECT_FALSE(args_of(other)) << other << " ran too";
+        }
+    }
+    EXPECT_EQ(screen_line(1), "line 101"); // the file again, one line below the page
+    EXPECT_EQ(vs.top_line, 101);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    editors, editor_fallback,
+    ::testing::Values(
+        fallback_case{"visual", editor_setup::visual, "f.txt", "vis", {"+100", "f.txt"}},
+        fallback_case{"editor_split_into_words",
+                      editor_setup::editor_with_words,
+                      "f.txt",
+                      "ed",
+                      {"--wait", "-x", "+100", "f.txt"}},
+        fallback_case{
+            "visual_before_editor", editor_setup::both, "f.txt", "vis", {"+100", "f.txt"}},
+        fallback_case{
+            "q_before_both", editor_setup::q_and_visual, "f.txt", "q", {"f.txt", "-N100"}},
+        fallback_case{"a_program_by_its_path",
+                      editor_setup::absolute_path,
+                      "f.txt",
+                      "ed",
+                      {"-f", "+100", "f.txt"}},
+        fallback_case{"a_name_with_blanks",
+                      editor_setup::visual,
+                      "my notes; rm -rf x.txt",
+                      "vis",
+                      {"+100", "my notes; rm -rf x.txt"}},
+        fallback_case{
+            "a_name_like_an_option", editor_setup::visual, "*p", "vis", {"+100", "./-p"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A VISUAL that names no program that can be found is reported, and a key brings the page
+// back.
+TEST_F(editor_test, a_users_editor_that_is_not_found_is_reported) {
+    std::string path = dir.file("f.txt", numbered_lines(60));
+    setenv("VISUAL", "no-such-editor +x", 1);
+    ASSERT_EQ(run_orvo({path}, {{key_alt_e}}), status_script_end);
+    std::string message = "can't run no-such-editor Press any key";
+    EXPECT_EQ(screen_text(40 - static_cast<int>(message.size()) / 2, 1, message.size()), message)
+        << screen_row(1);
+    reset_all();
+    ASSERT_EQ(run_orvo({path}, {{key_alt_e}, {key_enter}}), status_script_end);
+    EXPECT_EQ(screen_line(1), "line 2");
+}
+
 } // namespace

@@ -78,6 +78,8 @@ class external_test : public sandbox_test {
         sandbox_test::SetUp();
         home = std::filesystem::canonical(dir.path).string();
         unsetenv("COMSPEC");
+        unsetenv("VISUAL");
+        unsetenv("EDITOR");
         stand_in_shell("");
     }
     void TearDown() override {

@@ -245,18 +245,14 @@ TEST_F(pattern_test, no_match_message_rows_count_characters) {
     EXPECT_EQ(con_where_y(), 6);
 }
 
-TEST_F(pattern_test, only_a_single_argument_with_a_star_is_a_pattern) {
+// Only '*' makes a pattern: a name with '?' alone is opened as it stands, and fails.
+TEST_F(pattern_test, only_an_argument_with_a_star_is_a_pattern) {
     dir.file("ab.txt", "x\n");
-    const std::vector<std::vector<std::string>> cases = {{"a?.txt"}, {"*.txt", "ab.txt"}};
-    for (const auto& args : cases) {
-        SCOPED_TRACE(args[0]);
-        reset_all();
-        EXPECT_EQ(run_orvo(args, {}), status_script_end);
-        std::string upper = args[0] == "a?.txt" ? "A?.TXT" : "*.TXT";
-        EXPECT_EQ(screen_text(33, 12, 12 + upper.size()), "Can't read " + upper + " ");
-        reset_all();
-        EXPECT_EQ(run_orvo(args, {{key_x}}), 0);
-    }
+    EXPECT_EQ(run_orvo({"a?.txt"}, {}), status_script_end);
+    EXPECT_EQ(screen_text(33, 12, 18), "Can't read A?.TXT ");
+    reset_all();
+    EXPECT_EQ(run_orvo({"a?.txt"}, {{key_x}}), 1);
+    EXPECT_EQ(take_reports(), std::vector<std::string>{"orvo: a?.txt: No such file or directory"});
 }
 
 TEST_F(pattern_test, f10_ends_the_list) {
@@ -299,19 +295,21 @@ int run_detached(const std::vector<std::string>& args, std::string& out, std::st
 
 class no_terminal_test : public in_dir_test {};
 
-TEST_F(no_terminal_test, usage_works_and_viewing_asks_for_a_terminal) {
+// Without a terminal the usage text works, and a file goes to standard output as it is.
+TEST_F(no_terminal_test, usage_works_and_a_file_is_copied_to_the_output) {
     std::string file = dir.file("a.txt", "x\n");
     std::string out, err;
     EXPECT_EQ(run_detached({}, out, err), 0);
     EXPECT_TRUE(ends_with(out, usage_lines("orvo"))) << out;
-    EXPECT_EQ(run_detached({file}, out, err), 2);
-    EXPECT_NE(err.find("terminal"), std::string::npos) << err;
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(run_detached({file}, out, err), 0);
+    EXPECT_EQ(out, "x\n");
+    EXPECT_EQ(err, "");
 }
 
-// Runs the real program without an argument, its standard output a new pseudo-terminal in
-// raw mode (so that the bytes arrive as written); returns what it wrote there.
-std::string run_on_terminal() {
+// Runs the real program with args, in a new session (no controlling terminal), its
+// standard input /dev/null and its standard output a new pseudo-terminal in raw mode (so
+// that the bytes arrive as written); returns what it wrote there, and its exit status.
+std::string run_on_terminal(const std::vector<std::string>& args, int& exit_status) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pty";
     int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
@@ -327,8 +325,10 @@ std::string run_on_terminal() {
         dup2(slave, 1);
         dup2(null, 2);
         close(master);
-        char* argv[] = {const_cast<char*>(ORVO_BINARY), nullptr};
-        execv(ORVO_BINARY, argv);
+        std::vector<char*> argv{const_cast<char*>(ORVO_BINARY)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ORVO_BINARY, argv.data());
         _exit(127);
     }
     close(slave);
@@ -338,13 +338,25 @@ std::string run_on_terminal() {
     while ((n = read(master, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
     int status = 0;
     waitpid(pid, &status, 0);
+    exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     close(master);
     return out;
 }
 
+// Standard output a terminal, but no terminal to read keys from: the message, status 2.
+TEST_F(no_terminal_test, viewing_without_a_keyboard_asks_for_a_terminal) {
+    std::string file = dir.file("a.txt", "x\n");
+    std::string out, err;
+    int status = 0;
+    out = run_on_terminal({file}, status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out, ""); // the message goes to standard error, /dev/null here
+}
+
 TEST_F(no_terminal_test, the_screen_is_cleared_first_only_when_stdout_is_a_terminal) {
     dir.file("a.txt", "x\n");
-    EXPECT_EQ(run_on_terminal(), "\x1b[H\x1b[2J\na.txt\n" + usage_lines("orvo"));
+    int status = 0;
+    EXPECT_EQ(run_on_terminal({}, status), "\x1b[H\x1b[2J\na.txt\n" + usage_lines("orvo"));
     std::string out, err;
     EXPECT_EQ(run_detached({}, out, err), 0);
     EXPECT_EQ(out, "\na.txt\n" + usage_lines("orvo"));

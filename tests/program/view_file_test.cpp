@@ -39,10 +39,17 @@ TEST_F(view_file_test, opening_sets_up_the_file) {
     EXPECT_EQ(vs.date_text.rfind("File Date: ", 0), 0u);
 }
 
+// The screen says so as ever; standard error says why once the terminal is back, and the
+// exit status is 1.
 TEST_F(view_file_test, a_name_that_cannot_be_read_is_reported) {
     std::filesystem::create_directory("adir");
     ASSERT_EQ(mkfifo("pipe", 0600), 0); // must not block the open
-    for (std::string name : {"missing.txt", "adir", "pipe", "/dev/zero"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing.txt", "No such file or directory"},
+        {"adir", "Is a directory"},
+        {"pipe", "Not a regular file"},
+        {"/dev/zero", "Not a regular file"}};
+    for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
         reset_all();
         EXPECT_EQ(run_orvo({name}, {}), status_script_end);
@@ -55,7 +62,9 @@ TEST_F(view_file_test, a_name_that_cannot_be_read_is_reported) {
         EXPECT_EQ(vs.full_path, "");
 
         reset_all();
-        EXPECT_EQ(run_orvo({name}, {{key_x}}), 0);
+        take_reports();
+        EXPECT_EQ(run_orvo({name}, {{key_x}}), 1);
+        EXPECT_EQ(take_reports(), std::vector<std::string>{"orvo: " + name + ": " + reason});
         EXPECT_TRUE(rows_plain(1, 25));
         EXPECT_TRUE(vs.line_buf.empty());
         EXPECT_TRUE(vs.show_buf.empty());

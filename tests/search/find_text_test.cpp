@@ -99,8 +99,8 @@ struct case_mode {
 
 TEST_F(find_text_test, letter_case_counts_only_for_s) {
     const case_mode cases[] = {
-        {key_F, "foo", 30, "FOO"}, {key_f, "Foo", 30, "FOO"}, {key_backslash, "foo", 30, "FOO"},
-        {key_S, "foo", 60, "foo"}, {key_s, "FOO", 30, "FOO"},
+        {key_F, "foo", 30, "FOO"},     {key_f, "Foo", 30, "FOO"}, {key_backslash, "foo", 30, "FOO"},
+        {key_slash, "fOo", 30, "FOO"}, {key_S, "foo", 60, "foo"}, {key_s, "FOO", 30, "FOO"},
     };
     file(lines_with(100, {{30, "FOO bar"}, {60, "foo bar"}}));
     for (const case_mode& c : cases) {

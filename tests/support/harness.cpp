@@ -63,7 +63,7 @@ scoped_env::~scoped_env() {
 }
 
 namespace {
-const char* const saved_names[] = {"PATH", "SHELL", "COMSPEC"};
+const char* const saved_names[] = {"PATH", "SHELL", "COMSPEC", "VISUAL", "EDITOR"};
 }
 
 void sandbox_test::SetUp() {

@@ -81,7 +81,7 @@ class orvo_test : public ::testing::Test {
 
 // A test that runs inside its temporary directory with PATH holding a private bin
 // directory (then extra_path), where stand-ins for outside programs are put; the working
-// directory, PATH, SHELL and COMSPEC are put back afterwards.
+// directory, PATH, SHELL, COMSPEC, VISUAL and EDITOR are put back afterwards.
 class sandbox_test : public orvo_test {
   protected:
     explicit sandbox_test(std::string extra = "") : extra_path(std::move(extra)) {}

@@ -1,0 +1,112 @@
+// Reading the command line's options, and the texts of --help and --version.
+#include "program/options.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// One option: its letter after "-" (0 for none), its name after "--", the line --help
+// shows for it, and the switch it sets.
+struct option_row {
+    char letter;
+    const char* name;
+    const char* help;
+    bool program_options::*flag;
+};
+
+// clang-format off
+const option_row option_table[] = {
+    // letter  name        help                                 flag
+    {'h',      "help",     "show this help and exit",           &program_options::help},
+    {'V',      "version",  "show the name and version and exit", &program_options::version},
+};
+// clang-format on
+
+const option_row* by_letter(char letter) {
+    for (const option_row& row : option_table)
+        if (row.letter == letter) return &row;
+    return nullptr;
+}
+
+const option_row* by_name(const std::string& name) {
+    for (const option_row& row : option_table)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+// "+N": the line to open the first file at, 1 to 65535 (a larger number counts as 65535,
+// as at the Alt-L prompt). False when arg is not a plus followed by digits only.
+bool parse_start_line(const std::string& arg, uint16_t& line) {
+    if (arg.size() < 2) return false;
+    uint32_t value = 0;
+    for (size_t i = 1; i < arg.size(); ++i) {
+        if (arg[i] < '0' || arg[i] > '9') return false;
+        value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(arg[i] - '0'), 65535);
+    }
+    line = static_cast<uint16_t>(value);
+    return true;
+}
+
+// Takes one option argument; false when it is not an option the program has.
+bool take_option(const std::string& arg, program_options& options) {
+    if (arg[0] == '+') return parse_start_line(arg, options.start_line);
+    if (arg.rfind("--", 0) == 0) {
+        const option_row* row = by_name(arg.substr(2));
+        if (!row) return false;
+        options.*row->flag = true;
+        return true;
+    }
+    // One or more letters: "-h", "-hV".
+    for (size_t i = 1; i < arg.size(); ++i) {
+        const option_row* row = by_letter(arg[i]);
+        if (!row) return false;
+        options.*row->flag = true;
+    }
+    return true;
+}
+
+bool looks_like_option(const std::string& arg) {
+    return arg.size() > 1 && (arg[0] == '-' || arg[0] == '+');
+}
+
+} // namespace
+
+program_options parse_options(const std::vector<std::string>& args) {
+    program_options options;
+    size_t i = 0;
+    for (; i < args.size() && looks_like_option(args[i]); ++i) {
+        if (args[i] == "--") {
+            ++i;
+            break;
+        }
+        if (!take_option(args[i], options) && options.wrong.empty()) options.wrong = args[i];
+    }
+    options.files.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    return options;
+}
+
+std::string help_text(const std::string& name) {
+    std::string text = "Usage: " + name + " [OPTION]... [FILE]...\n" +
+                       "View each FILE in turn, full screen. A FILE holding '*' is a pattern:\n"
+                       "every regular file it matches is viewed, in name order. With no FILE,\n"
+                       "print the usage text and a wide listing of the current directory.\n"
+                       "\n"
+                       "  +N             open the first file at line N, as Alt-L N does\n";
+    for (const option_row& row : option_table) {
+        std::string left = std::string("  -") + row.letter + ", --" + row.name;
+        text += left + std::string(left.size() < 17 ? 17 - left.size() : 1, ' ') + row.help + "\n";
+    }
+    text += "  --             end of the options: every argument after it is a FILE\n"
+            "\n"
+            "When standard output is not a terminal, the files are copied to it unchanged.\n"
+            "Exit status: 0 when every file was viewed, 1 when one could not be, 2 for a\n"
+            "wrong option or when there is no terminal to view on.\n";
+    return text;
+}
+
+std::string version_text() {
+    return std::string("orvo ") + ORVO_VERSION + "\n";
+}

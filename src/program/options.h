@@ -1,0 +1,28 @@
+// The command line: options in the GNU manner before the files, then the files.
+//
+//   orvo [OPTION]... [FILE]...
+//   -h, --help, -V, --version, +N (open the first file at line N), -- (the files follow)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+struct program_options {
+    bool help = false;              // -h, --help
+    bool version = false;           // -V, --version
+    uint16_t start_line = 0;        // +N: the first file opens at line N; 0 when not given
+    std::vector<std::string> files; // the file arguments, patterns among them, as given
+    std::string wrong;              // the first option that is not one, as typed
+};
+
+// Reads the arguments after the program's name. Options are taken up to the first
+// argument that is not one (a lone "-" is a file), or up to "--"; every argument after
+// that is a file.
+program_options parse_options(const std::vector<std::string>& args);
+
+// The text of --help, with the program's name in it.
+std::string help_text(const std::string& name);
+// The text of --version.
+std::string version_text();

@@ -1,0 +1,274 @@
+// The command line: options before the files, several files viewed in turn, what is said
+// on standard error and the exit status, and the files copied to an output that is not a
+// terminal.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program/options.h"
+#include "program/program.h"
+#include "support/harness.h"
+#include "support/in_dir.h"
+#include "support/keys.h"
+
+namespace {
+
+// --- Reading the options -------------------------------------------------------------
+
+struct options_case {
+    std::vector<std::string> args;
+    bool help, version;
+    uint16_t start_line;
+    std::vector<std::string> files;
+    std::string wrong;
+};
+
+TEST(parse_options, options_come_before_the_files) {
+    const options_case cases[] = {
+        {{"a.txt"}, false, false, 0, {"a.txt"}, ""},
+        {{"-h"}, true, false, 0, {}, ""},
+        {{"--help", "a.txt"}, true, false, 0, {"a.txt"}, ""},
+        {{"-V"}, false, true, 0, {}, ""},
+        {{"--version"}, false, true, 0, {}, ""},
+        {{"-hV"}, true, true, 0, {}, ""},
+        {{"+120", "a.txt", "b.txt"}, false, false, 120, {"a.txt", "b.txt"}, ""},
+        {{"+70000", "a.txt"}, false, false, 65535, {"a.txt"}, ""},
+        // after the first file, and after --, everything is a file
+        {{"a.txt", "-h", "+5"}, false, false, 0, {"a.txt", "-h", "+5"}, ""},
+        {{"--", "-h", "--version"}, false, false, 0, {"-h", "--version"}, ""},
+        {{"-", "a.txt"}, false, false, 0, {"-", "a.txt"}, ""}, // a lone - is a name
+        {{"+", "a.txt"}, false, false, 0, {"+", "a.txt"}, ""},
+        {{"-x", "a.txt"}, false, false, 0, {"a.txt"}, "-x"},
+        {{"--bogus", "-q"}, false, false, 0, {}, "--bogus"},
+        {{"-hx"}, true, false, 0, {}, "-hx"},
+        {{"+12a"}, false, false, 0, {}, "+12a"},
+    };
+    for (const options_case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        program_options o = parse_options(c.args);
+        EXPECT_EQ(o.help, c.help) << shown;
+        EXPECT_EQ(o.version, c.version) << shown;
+        EXPECT_EQ(o.start_line, c.start_line) << shown;
+        EXPECT_EQ(o.files, c.files) << shown;
+        EXPECT_EQ(o.wrong, c.wrong) << shown;
+    }
+}
+
+TEST(parse_options, help_names_every_option) {
+    std::string help = help_text("orvo");
+    EXPECT_EQ(help.rfind("Usage: orvo [OPTION]... [FILE]...\n", 0), 0u) << help;
+    for (const char* option : {"-h, --help", "-V, --version", "+N", "--  "})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    EXPECT_EQ(version_text().rfind("orvo 1.", 0), 0u) << version_text();
+}
+
+// --- Several files viewed in turn, in-process --------------------------------------------
+
+struct list_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<script_key> keys;
+    std::vector<std::string> viewed; // the files the command loop ran for, in turn
+    std::vector<std::string> reports;
+    int status;
+};
+
+std::vector<std::string> viewed_files;
+
+void note_viewed() {
+    if (viewed_files.empty() || viewed_files.back() != vs.full_path)
+        viewed_files.push_back(vs.full_path);
+}
+
+class file_lists : public in_dir_test, public ::testing::WithParamInterface<list_case> {};
+
+TEST_P(file_lists, view_each_argument_in_turn) {
+    for (const char* name : {"a.txt", "b.txt", "x.log", "y.log", "-p"})
+        dir.file(name, std::string(name) + "\n");
+    viewed_files.clear();
+    take_reports();
+    key_script_command_watch(note_viewed);
+    int status = run_orvo(GetParam().args, GetParam().keys);
+    key_script_command_watch(nullptr);
+    EXPECT_EQ(status, GetParam().status);
+    EXPECT_EQ(viewed_files, GetParam().viewed);
+    EXPECT_EQ(take_reports(), GetParam().reports);
+}
+
+const std::vector<script_key> quit_each = keys{}.times(6, key_q).list;
+
+INSTANTIATE_TEST_SUITE_P(
+    arguments, file_lists,
+    ::testing::Values(
+        list_case{"two_files", {"a.txt", "b.txt"}, quit_each, {"a.txt", "b.txt"}, {}, 0},
+        list_case{"a_file_then_a_pattern",
+                  {"b.txt", "*.log"},
+                  quit_each,
+                  {"b.txt", "x.log", "y.log"},
+                  {},
+                  0},
+        list_case{"a_pattern_then_a_file",
+                  {"*.log", "a.txt"},
+                  quit_each,
+                  {"x.log", "y.log", "a.txt"},
+                  {},
+                  0},
+        list_case{"every_quit_key_goes_on",
+                  {"a.txt", "b.txt", "x.log", "y.log", "a.txt"},
+                  keys{}.press(key_esc).press(key_Q).press(key_X).press(key_x).press(key_q).list,
+                  {"a.txt", "b.txt", "x.log", "y.log", "a.txt"},
+                  {},
+                  0},
+        // The "Can't read" screen waits for a key; the list goes on, and stderr says why.
+        list_case{"a_file_that_cannot_be_read",
+                  {"a.txt", "none.txt", "b.txt"},
+                  quit_each,
+                  {"a.txt", "b.txt"},
+                  {"orvo: none.txt: No such file or directory"},
+                  1},
+        list_case{"a_pattern_that_matches_nothing",
+                  {"a.txt", "*.none", "b.txt"},
+                  quit_each,
+                  {"a.txt", "b.txt"},
+                  {"orvo: *.none: no file matches"},
+                  1},
+        list_case{"f10_ends_them_all", {"a.txt", "b.txt"}, {{key_f10}}, {"a.txt"}, {}, 0},
+        list_case{"f10_after_a_failure",
+                  {"none.txt", "a.txt", "b.txt"},
+                  keys{}.press(key_q).press(key_f10).list,
+                  {"a.txt"},
+                  {"orvo: none.txt: No such file or directory"},
+                  1},
+        list_case{
+            "a_name_like_an_option_after_the_double_dash", {"--", "-p"}, quit_each, {"-p"}, {}, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+class start_line_test : public in_dir_test {};
+
+// +N opens the first file viewed at line N, as Alt-L N would; the next file opens at its
+// first page.
+TEST_F(start_line_test, opens_the_first_file_at_the_line) {
+    dir.file("a.txt", numbered_lines(300));
+    dir.file("b.txt", numbered_lines(300));
+    ASSERT_EQ(run_orvo({"+120", "a.txt", "b.txt"}, {}), status_script_end);
+    EXPECT_EQ(screen_line(1), "line 120");
+    EXPECT_EQ(vs.top_line, 120);
+    EXPECT_NE(screen_row(23).find(" H 0 "), std::string::npos);
+
+    reset_all();
+    ASSERT_EQ(run_orvo({"+120", "a.txt", "b.txt"}, {{key_q}}), status_script_end);
+    EXPECT_EQ(vs.full_path, "b.txt");
+    EXPECT_EQ(screen_line(1), "line 1");
+
+    // Past the end: the last page, as Alt-L shows it; 1 and 0: the first page.
+    reset_all();
+    ASSERT_EQ(run_orvo({"+999", "a.txt"}, {}), status_script_end);
+    EXPECT_EQ(screen_line(21), "line 300");
+    EXPECT_EQ(vs.last_line, 300);
+    reset_all();
+    ASSERT_EQ(run_orvo({"+1", "a.txt"}, {}), status_script_end);
+    EXPECT_EQ(screen_text(65, 23, 9), "(**BOF**)");
+}
+
+// --- The real program: what it writes where, and its exit status -------------------------
+
+struct outcome {
+    int status;
+    std::string out, err;
+};
+
+// Runs the real program with args in the current directory, standard input /dev/null and
+// standard output and error files: no terminal is involved.
+outcome run_program(const std::vector<std::string>& args) {
+    temp_dir logs;
+    std::string out_path = logs.path + "/out", err_path = logs.path + "/err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out_path.c_str(), O_WRONLY | O_CREAT, 0600);
+        int e = open(err_path.c_str(), O_WRONLY | O_CREAT, 0600);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(ORVO_BINARY)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ORVO_BINARY, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::stringstream o, e;
+    o << std::ifstream(out_path, std::ios::binary).rdbuf();
+    e << std::ifstream(err_path, std::ios::binary).rdbuf();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, o.str(), e.str()};
+}
+
+struct program_case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+};
+
+class program_outcomes : public in_dir_test, public ::testing::WithParamInterface<program_case> {
+  protected:
+    void SetUp() override {
+        in_dir_test::SetUp();
+        dir.file("a.txt", "alpha\r\nbeta\n");
+        dir.file("b.bin", std::string("\x00\xff\x1b[2J\r\x8d", 7));
+        dir.file("x.log", "x log\n");
+        dir.file("y.log", "y log\n");
+        mkdir("sub", 0755);
+    }
+};
+
+TEST_P(program_outcomes, write_what_they_should_and_end_with_their_status) {
+    const program_case& c = GetParam();
+    outcome o = run_program(c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+}
+
+const std::string wrong_x = "orvo: unknown option '-x'\nTry 'orvo --help'.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    command_lines, program_outcomes,
+    ::testing::Values(
+        program_case{"help", {"--help"}, 0, help_text("orvo"), ""},
+        program_case{"help_short", {"-h", "a.txt"}, 0, help_text("orvo"), ""},
+        program_case{"version", {"-V"}, 0, version_text(), ""},
+        program_case{"unknown_option", {"-x", "a.txt"}, 2, "", wrong_x},
+        program_case{"unknown_long_option",
+                     {"--colour"},
+                     2,
+                     "",
+                     "orvo: unknown option '--colour'\nTry 'orvo --help'.\n"},
+        // Standard output is not a terminal: the bytes of the files, as cat writes them.
+        program_case{"one_file_copied", {"a.txt"}, 0, "alpha\r\nbeta\n", ""},
+        program_case{
+            "bytes_copied_exactly", {"b.bin"}, 0, std::string("\x00\xff\x1b[2J\r\x8d", 7), ""},
+        program_case{"files_and_patterns_in_turn",
+                     {"*.log", "a.txt", "+5"},
+                     1,
+                     "x log\ny log\nalpha\r\nbeta\n",
+                     "orvo: +5: No such file or directory\n"},
+        program_case{"failures_go_on",
+                     {"none.txt", "sub", "a.txt", "*.none"},
+                     1,
+                     "alpha\r\nbeta\n",
+                     "orvo: none.txt: No such file or directory\norvo: sub: Is a directory\n"
+                     "orvo: *.none: no file matches\n"},
+        program_case{
+            "the_double_dash", {"--", "-x"}, 1, "", "orvo: -x: No such file or directory\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
