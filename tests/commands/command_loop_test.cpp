@@ -1,29 +1,16 @@
 // The command loop: the key table, the sideways keys, the wrap, tab and ruler switches,
 // PgDn and the quit keys, driven through the whole program with the scripted keyboard.
+#include <cstring>
 #include <set>
 #include <span>
 #include <string>
 
-#include "commands/command_keys.h"
 #include "commands/commands.h"
-
-using namespace command_keys;
+#include "support/viewer_fixture.h"
 
 namespace {
 
-struct command_loop_test : orvo_test {
-    std::string path;
-    void file(const std::string& content) { path = dir.file("view.txt", content); }
-    // Runs the program from a clean start on the file with these keys.
-    int run(const keys& k) {
-        reset_all();
-        return run_orvo({path}, k.list);
-    }
-    grid grid_after(const keys& k) {
-        run(k);
-        return screen_grid();
-    }
-};
+using command_loop_test = viewer_test;
 
 TEST(command_table, every_code_has_one_row) {
     std::set<uint16_t> codes;

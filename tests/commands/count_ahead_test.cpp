@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_keys.h"
 #include "display/display.h"
-
-using namespace command_keys;
+#include "support/viewer_fixture.h"
 
 namespace {
 
@@ -33,11 +31,9 @@ outcome outcome_now() {
     return o;
 }
 
-struct count_ahead_test : orvo_test {
-    std::string path;
-    outcome run(const keys& k) {
-        reset_all();
-        run_orvo({path}, k.list);
+struct count_ahead_test : viewer_test {
+    outcome outcome_of(const keys& k) {
+        run(k);
         return outcome_now();
     }
 };
@@ -72,7 +68,7 @@ TEST_F(count_ahead_test, end_and_alt_l_after_the_count_leave_what_reading_leaves
         {"End, then Alt-L 100", keys{}.press(key_end), keys{}.go_to(100)},
     };
     for (const auto& f : files) {
-        path = dir.file("view.txt", f.content);
+        file(f.content);
         for (const auto& c : commands) {
             SCOPED_TRACE(std::string(f.name) + ", " + c.name);
             keys at_once = c.before;
@@ -81,8 +77,8 @@ TEST_F(count_ahead_test, end_and_alt_l_after_the_count_leave_what_reading_leaves
                 at_once.press(k.code);
                 after_idle.after_idle(k.code);
             }
-            outcome read = run(at_once);
-            EXPECT_TRUE(run(after_idle) == read);
+            outcome read = outcome_of(at_once);
+            EXPECT_TRUE(outcome_of(after_idle) == read);
         }
     }
 }
@@ -96,10 +92,10 @@ TEST_F(count_ahead_test, a_file_written_after_the_count_is_read_again) {
         if (key_script_left() != 1) return; // End is the last key
         std::ofstream(target, std::ios::binary | std::ios::trunc) << long_lines(300, 40, "\n");
     });
-    path = dir.file("view.txt", numbered_lines(300));
-    outcome read = run(keys{}.press(key_end));
-    path = dir.file("view.txt", numbered_lines(300));
-    outcome after_count = run(keys{}.after_idle(key_end));
+    file(numbered_lines(300));
+    outcome read = outcome_of(keys{}.press(key_end));
+    file(numbered_lines(300));
+    outcome after_count = outcome_of(keys{}.after_idle(key_end));
     key_script_watch(nullptr);
     EXPECT_TRUE(after_count == read);
     EXPECT_NE(read.last, 300); // the first page's entries still point into the old lines

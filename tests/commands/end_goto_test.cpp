@@ -2,40 +2,42 @@
 // going to a typed line number.
 #include <string>
 
-#include "commands/command_keys.h"
-
-using namespace command_keys;
+#include "support/viewer_fixture.h"
 
 namespace {
 
-struct end_goto_test : orvo_test {
-    std::string path;
-    void file(const std::string& content) { path = dir.file("view.txt", content); }
-    int run(const keys& k) {
-        reset_all();
-        return run_orvo({path}, k.list);
-    }
+using end_goto_test = viewer_test;
+
+// A file for End to read to its end, and the number of its last line.
+struct end_case {
+    const char* name;
+    std::string content;
+    int last;
 };
 
-TEST_F(end_goto_test, end_reads_to_the_end_and_shows_the_last_21_lines) {
-    for (const char* eol : {"\r\n", "\n"}) {
-        file(numbered_lines(30, eol));
-        run(keys{}.press(key_end));
-        EXPECT_EQ(vs.last_line, 30);
-        EXPECT_EQ(status_l(), "L 30");
-        EXPECT_EQ(shown_line(1), 10);
-        EXPECT_EQ(shown_line(21), 30);
-        EXPECT_EQ(vs.bottom_line, 30);
-        EXPECT_EQ(vs.read_width, 250);
-    }
+class end_on_a_file : public viewer_test, public ::testing::WithParamInterface<end_case> {};
+
+TEST_P(end_on_a_file, reads_to_the_end_and_shows_the_last_21_lines) {
+    file(GetParam().content);
+    run(keys{}.press(key_end));
+    int last = GetParam().last;
+    EXPECT_EQ(vs.last_line, last);
+    EXPECT_EQ(status_l(), "L " + std::to_string(last));
+    EXPECT_EQ(shown_line(1), last - 20);
+    EXPECT_EQ(shown_line(21), last);
+    EXPECT_EQ(vs.bottom_line, last);
+    EXPECT_EQ(vs.read_width, 250);
 }
 
-TEST_F(end_goto_test, end_counts_a_last_line_without_a_line_end) {
-    file(numbered_lines(29) + "line 30");
-    run(keys{}.press(key_end));
-    EXPECT_EQ(status_l(), "L 30");
-    EXPECT_EQ(shown_line(21), 30);
-}
+INSTANTIATE_TEST_SUITE_P(files, end_on_a_file,
+                         ::testing::Values(end_case{"cr_lf_ends", numbered_lines(30), 30},
+                                           end_case{"lf_ends", numbered_lines(30, "\n"), 30},
+                                           // the last line is counted without a line end
+                                           end_case{"no_final_line_end",
+                                                    numbered_lines(29) + "line 30", 30},
+                                           // lines 2 to 22
+                                           end_case{"22_lines", numbered_lines(22), 22}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(end_goto_test, a_second_end_goes_straight_to_the_last_page) {
     file(numbered_lines(300));
@@ -45,14 +47,6 @@ TEST_F(end_goto_test, a_second_end_goes_straight_to_the_last_page) {
     EXPECT_EQ(shown_line(1), 280);
     EXPECT_EQ(vs.bottom_line, 300);
     EXPECT_EQ(con.bells_total, 0);
-}
-
-TEST_F(end_goto_test, end_on_a_22_line_file_shows_lines_2_to_22) {
-    file(numbered_lines(22));
-    run(keys{}.press(key_end));
-    EXPECT_EQ(shown_line(1), 2);
-    EXPECT_EQ(shown_line(21), 22);
-    EXPECT_EQ(status_l(), "L 22");
 }
 
 TEST_F(end_goto_test, end_in_wrap_mode_counts_the_file_afresh_in_slices) {
@@ -70,10 +64,7 @@ TEST_F(end_goto_test, end_in_wrap_mode_counts_the_file_afresh_in_slices) {
 TEST_F(end_goto_test, a_key_during_end_stops_it_with_a_message_on_row_1) {
     file(numbered_lines(300));
     run(keys{}.press(key_end).during_read(key_tab, 5));
-    EXPECT_EQ(screen_text(20, 1, 41), " Read to End of File aborted. Press Enter");
-    EXPECT_EQ(screen_attr(1, 1), palette::alert);
-    EXPECT_EQ(screen_attr(80, 1), palette::alert);
-    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_TRUE(shows_alert_at(20, " Read to End of File aborted. Press Enter"));
     EXPECT_EQ(status_message(), "");
 
     // Keys other than Enter are dropped, q included; Enter shows the last lines read.

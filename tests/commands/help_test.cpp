@@ -1,24 +1,11 @@
 // The help screen: its page, and the screen put back cell for cell by any key.
 #include <string>
 
-#include "commands/command_keys.h"
-
-using namespace command_keys;
+#include "support/viewer_fixture.h"
 
 namespace {
 
-struct help_test : orvo_test {
-    std::string path;
-    void file(const std::string& content) { path = dir.file("view.txt", content); }
-    int run(const keys& k) {
-        reset_all();
-        return run_orvo({path}, k.list);
-    }
-    grid grid_after_run(const keys& k) {
-        run(k);
-        return screen_grid();
-    }
-};
+using help_test = viewer_test;
 
 TEST_F(help_test, the_page_covers_the_whole_screen_in_the_text_colours) {
     file(numbered_lines(30));
@@ -39,7 +26,7 @@ TEST_F(help_test, the_page_covers_the_whole_screen_in_the_text_colours) {
 TEST_F(help_test, any_key_puts_back_every_cell_with_ruler_and_message) {
     file(numbered_lines(30));
     keys shown = keys{}.press(key_pgdn).press(key_alt_r);
-    grid before = grid_after_run(shown);
+    grid before = grid_after(shown);
     ASSERT_EQ(status_message(), "(**EOF**)");
     for (uint16_t key : {key_tab, key_enter, key_f1, key_Q}) {
         keys k = shown;

@@ -1,24 +1,16 @@
 // Down, Up, PgUp and Home, scrolling past the end of the file to the end banner.
 #include <string>
 
-#include "commands/command_keys.h"
 #include "commands/commands.h"
 #include "console/console.h"
 #include "support/open_file.h"
-
-using namespace command_keys;
+#include "support/viewer_fixture.h"
 
 namespace {
 
 const char banner[] = "         ----- End of File -----       ";
 
-struct movement_test : orvo_test {
-    std::string path;
-    void file(const std::string& content) { path = dir.file("view.txt", content); }
-    int run(const keys& k) {
-        reset_all();
-        return run_orvo({path}, k.list);
-    }
+struct movement_test : viewer_test {
     // Row r shows display line first + r - 1 for every row up to line `last`, blank after.
     void expect_page(int first, int last) {
         for (int r = 1; r <= 21; ++r) {

@@ -3,10 +3,8 @@
 // end of the file would say "(**EOF**)". Nothing counts past it and nothing wraps.
 #include <string>
 
-#include "commands/command_keys.h"
 #include "external/stand_ins.h"
-
-using namespace command_keys;
+#include "support/viewer_fixture.h"
 
 namespace {
 
@@ -25,15 +23,10 @@ bool row_marked(int row) {
 }
 
 // The shell and the editor are stand-ins; the viewed file has 70000 numbered lines.
-struct limit_test : external_test {
-    std::string path;
+struct limit_test : viewer_fixture<external_test> {
     void SetUp() override {
-        external_test::SetUp();
-        path = dir.file("big.txt", numbered_lines(70000));
-    }
-    int run(const keys& k) {
-        reset_all();
-        return run_orvo({path}, k.list);
+        viewer_fixture::SetUp();
+        file(numbered_lines(70000), "big.txt");
     }
     // The page ends with line 65000 and says that the file goes on.
     void expect_last_page() {
@@ -103,13 +96,13 @@ TEST_F(limit_test, alt_l_beyond_the_limit_shows_the_last_page) {
 TEST_F(limit_test, search_finds_nothing_beyond_the_limit) {
     // The script ends while the message waits for its key.
     run(keys{}.find(key_F, "line 69000"));
-    EXPECT_NE(screen_line(1).find("LINE 69000 not found. Press any key"), std::string::npos);
+    EXPECT_TRUE(shows_alert_at(23, "LINE 69000 not found. Press any key"));
     EXPECT_EQ(status_message(), "(**LIMIT**)");
     EXPECT_EQ(vs.search_failed, 1);
     EXPECT_EQ(highest_entry(), 65000);
 
     run(keys{}.find(key_F, "line 69000").press(key_enter).press(key_f3)); // said again
-    EXPECT_NE(screen_line(1).find("not found"), std::string::npos);
+    EXPECT_TRUE(shows_alert_at(23, "LINE 69000 not found. Press any key", 2));
     EXPECT_EQ(status_message(), "(**LIMIT**)");
 
     run(keys{}.find(key_S, "line 64999"));
@@ -172,7 +165,7 @@ TEST_F(limit_test, shell_and_editor_read_back_to_a_page_near_the_limit) {
 
 TEST_F(limit_test, wrap_mode_counts_its_own_display_lines_up_to_the_limit) {
     // Lines of 200 characters: one display line each at width 250, three at 80 and at 82.
-    path = dir.file("long.txt", long_lines(30000));
+    file(long_lines(30000), "long.txt");
     run(keys{}.press(key_end));
     EXPECT_EQ(status_l(), "L 30000");
 
@@ -217,7 +210,7 @@ TEST_F(limit_test, print_sends_the_whole_file) {
 
 TEST_F(limit_test, a_file_of_exactly_65000_lines_ends_with_eof) {
     for (const std::string& last : {std::string("\r\n"), std::string()}) {
-        path = dir.file("exact.txt", numbered_lines(64999) + "line 65000" + last);
+        file(numbered_lines(64999) + "line 65000" + last, "exact.txt");
         run(keys{}.press(key_end).press(key_down));
         EXPECT_EQ(status_l(), "L 65000");
         EXPECT_EQ(status_message(), "(**EOF**)");

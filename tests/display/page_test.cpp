@@ -218,11 +218,8 @@ TEST_F(draw_page_test, ruler_is_drawn_over_its_row) {
 TEST_F(draw_page_test, alert_turns_row_1_red_and_beeps) {
     first_page(numbered_lines(30));
     show_alert(20, " Read to End of File aborted. Press Enter");
-    EXPECT_EQ(screen_text(20, 1, 41), " Read to End of File aborted. Press Enter");
-    EXPECT_EQ(screen_text(1, 1, 19), std::string(19, ' '));
-    EXPECT_EQ(screen_attr(1, 1), 0x40);
-    EXPECT_EQ(screen_attr(80, 1), 0x40);
-    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_TRUE(shows_alert_at(20, " Read to End of File aborted. Press Enter"));
+    EXPECT_EQ(screen_attr(1, 1), 0x40); // black on red
     EXPECT_EQ(screen_line(2), "line 2");
 }
 

@@ -75,10 +75,11 @@ class terminal_stress_e2e : public orvo_test {
         EXPECT_EQ(pane.text().find(term_too_small_text), std::string::npos);
     }
 
-    // Quits with q: status 0, a cleared screen, the terminal's own mode.
-    static void quit_cleanly(tmux_pane& pane) {
-        pane.keys({"q"});
-        ASSERT_EQ(pane.wait_exit(), 0) << pane.text();
+    // Quits with the key, q unless told, within timeout_ms: status 0, a cleared screen, the
+    // terminal's own mode.
+    static void quit_cleanly(tmux_pane& pane, const std::string& key = "q", int timeout_ms = 5000) {
+        pane.keys({key});
+        ASSERT_EQ(pane.wait_exit(timeout_ms), 0) << pane.text();
         for (const auto& row : pane.rows()) EXPECT_EQ(row, "");
         EXPECT_TRUE(pane.cursor_visible());
         EXPECT_TRUE(pane.mode_restored()) << pane.stty_before() << " / " << pane.stty_after();
@@ -139,7 +140,7 @@ TEST_F(terminal_stress_e2e, a_burst_of_resizes_and_keys_ends_on_the_right_page) 
 }
 
 // A fatal signal ends the program with 128 + its number, the terminal in its own mode and
-// the last page left on the screen as it was.
+// the last page left on the screen as it was; Ctrl-C typed before it is only a key.
 class fatal_signal_e2e : public terminal_stress_e2e, public ::testing::WithParamInterface<int> {};
 
 TEST_P(fatal_signal_e2e, ends_with_the_terminal_restored_and_the_page_as_it_was) {
@@ -150,7 +151,7 @@ TEST_P(fatal_signal_e2e, ends_with_the_terminal_restored_and_the_page_as_it_was)
     tmux_pane pane(orvo("notes.txt") + " & echo $! > " + pid_file + "; wait $! 2>/dev/null",
                    dir.path);
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
-    pane.keys({"PageDown"});
+    pane.keys({"C-c", "PageDown"}); // Ctrl-C is a key, not the end: PgDn is still taken
     ASSERT_TRUE(pane.wait_for("     T 22 ")) << pane.text();
     std::string shown = pane.text();
     int pid = read_pid(pid_file);
@@ -212,17 +213,20 @@ TEST_F(terminal_stress_e2e, sigtstp_gives_the_terminal_back_and_sigcont_takes_it
     quit_cleanly(pane);
 }
 
-// Keys come from the terminal itself, whatever standard input (and output) are.
+// Keys come from the terminal itself, whatever standard input (and output) are: sequences
+// are decoded, and a lone Esc quits at once as q does.
 struct redirection {
     const char* name;
     const char* shell; // appended to the command line
+    const char* quit;  // the key that ends the viewer
 };
 const redirection redirections[] = {
-    {"stdin_closed", "<&-"},
-    {"stdin_null", "</dev/null"},
+    {"stdin_closed", "<&-", "q"},
+    {"stdin_null", "</dev/null", "q"},
+    {"stdin_null_esc_quits", "</dev/null", "Escape"},
     // Standard output stays the terminal: to another output the files are copied to it.
-    {"stdin_and_stderr_closed", "<&- 2>&-"},
-    {"stdin_and_stderr_null", "</dev/null 2>/dev/null"},
+    {"stdin_and_stderr_closed", "<&- 2>&-", "q"},
+    {"stdin_and_stderr_null", "</dev/null 2>/dev/null", "q"},
 };
 
 class closed_stdin_e2e : public terminal_stress_e2e,
@@ -232,10 +236,13 @@ TEST_P(closed_stdin_e2e, keys_come_from_the_terminal_and_it_is_restored) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt") + " " + GetParam().shell, dir.path);
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    pane.send_hex("1b5b36307e"); // ESC [ 6 0 ~, an unknown key: swallowed whole
+    pane.send_hex("1b4f6b");     // ESC O k, keypad + in application mode: ruler row down
     pane.keys({"PageDown", "Down"});
     ASSERT_TRUE(pane.wait_for("     T 23 ")) << pane.text();
     expect_page(pane, 23);
-    quit_cleanly(pane);
+    EXPECT_EQ(pane.text().find("60~"), std::string::npos);
+    quit_cleanly(pane, GetParam().quit, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(redirections, closed_stdin_e2e, ::testing::ValuesIn(redirections),

@@ -1,13 +1,7 @@
 // The real program in a real 80x25 terminal: what it draws, how it takes keys, and that
 // the terminal is in its normal mode again afterwards, however the program ends.
-#include <signal.h>
-
-#include <chrono>
-#include <fstream>
 #include <string>
-#include <thread>
 
-#include "console/terminal.h"
 #include "support/harness.h"
 #include "support/tmux.h"
 
@@ -133,20 +127,6 @@ TEST_F(viewer_e2e, f10_leaves_the_page_on_the_screen) {
     EXPECT_TRUE(pane.mode_restored()) << pane.stty_before() << " / " << pane.stty_after();
 }
 
-TEST_F(viewer_e2e, a_small_terminal_asks_for_80_by_25_until_it_is_that_large) {
-    TMUX_OR_SKIP();
-    tmux_pane pane(orvo("notes.txt"), dir.path, 70, 20);
-    ASSERT_TRUE(pane.wait_for(term_too_small_text)) << pane.text();
-    EXPECT_EQ(pane.text().find("line 1"), std::string::npos);
-    pane.resize(80, 25);
-    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
-    EXPECT_EQ(pane.row(1), "line 1: the quick brown fox");
-    EXPECT_EQ(pane.text().find(term_too_small_text), std::string::npos);
-    pane.keys({"Escape"});
-    EXPECT_EQ(pane.wait_exit(), 0) << pane.text();
-    EXPECT_TRUE(pane.mode_restored());
-}
-
 TEST_F(viewer_e2e, a_larger_terminal_shows_the_grid_in_its_top_left_corner) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path, 100, 30);
@@ -159,38 +139,6 @@ TEST_F(viewer_e2e, a_larger_terminal_shows_the_grid_in_its_top_left_corner) {
     EXPECT_EQ(pane.row(26), "");
     pane.keys({"q"});
     EXPECT_EQ(pane.wait_exit(), 0);
-}
-
-TEST_F(viewer_e2e, ctrl_c_is_a_key_and_sigterm_ends_with_the_terminal_restored) {
-    TMUX_OR_SKIP();
-    std::string pid_file = dir.path + "/pid";
-    tmux_pane pane(orvo("notes.txt") + " & echo $! > " + pid_file + "; wait $!", dir.path);
-    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
-    pane.keys({"C-c", "PageDown"});
-    ASSERT_TRUE(pane.wait_for("     T 22")) << pane.text(); // still running
-    int pid = 0;
-    std::ifstream(pid_file) >> pid;
-    ASSERT_GT(pid, 0);
-    kill(pid, SIGTERM);
-    EXPECT_EQ(pane.wait_exit(), 128 + SIGTERM);
-    EXPECT_TRUE(pane.mode_restored()) << pane.stty_before() << " / " << pane.stty_after();
-    EXPECT_TRUE(pane.cursor_visible());
-}
-
-TEST_F(viewer_e2e, keys_from_the_terminal_decode_whatever_stdin_is) {
-    TMUX_OR_SKIP();
-    tmux_pane pane(orvo("notes.txt") + " < /dev/null", dir.path);
-    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
-    pane.send_hex("1b5b36307e"); // ESC [ 6 0 ~, an unknown key: swallowed whole
-    pane.send_hex("1b4f6b");     // ESC O k, keypad + in application mode: ruler row down
-    pane.keys({"PageDown"});
-    ASSERT_TRUE(pane.wait_for("     T 22")) << pane.text();
-    EXPECT_EQ(pane.row(1), "line 22: the quick brown fox");
-    EXPECT_EQ(pane.text().find("60~"), std::string::npos);
-    auto start = std::chrono::steady_clock::now();
-    pane.keys({"Escape"}); // a lone Esc is taken at once
-    EXPECT_EQ(pane.wait_exit(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(viewer_e2e, outside_a_utf8_locale_the_glyphs_are_ascii_stand_ins) {

@@ -1,6 +1,5 @@
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -96,11 +95,7 @@ TEST_F(editor_test, an_editor_that_cannot_start_is_reported_on_row_1) {
     std::ofstream(q) << "#!/nonexistent/interpreter\n";
     chmod(q.c_str(), 0755);
     ASSERT_EQ(run_orvo({path}, {{key_alt_e}}), status_script_end);
-    std::string message = "can't run " + q + " Press any key";
-    int column = std::max(1, 40 - static_cast<int>(message.size()) / 2);
-    EXPECT_EQ(screen_text(column, 1, static_cast<int>(message.size())), message) << screen_row(1);
-    EXPECT_EQ(screen_attr(1, 1), palette::alert);
-    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_TRUE(shows_alert("can't run " + q + " Press any key"));
     EXPECT_EQ(screen_line(2), ""); // no pause after it
 
     reset_all();

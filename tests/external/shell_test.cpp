@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -175,11 +174,7 @@ TEST_P(shell_not_started, is_reported_with_a_beep_and_the_page_comes_back_after_
     std::string path = dir.file("f.txt", numbered_lines(60));
     std::string shell = prepare(GetParam().kind);
     ASSERT_EQ(run_orvo({path}, {{key_pgdn}, {key_alt_d}}), status_script_end);
-    std::string message = "can't run " + shell + " Press any key";
-    int column = std::max(1, 40 - static_cast<int>(message.size()) / 2);
-    EXPECT_EQ(screen_text(column, 1, static_cast<int>(message.size())), message) << screen_row(1);
-    EXPECT_EQ(screen_attr(1, 1), palette::alert);
-    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_TRUE(shows_alert("can't run " + shell + " Press any key"));
     EXPECT_FALSE(args_of("shell"));
 
     reset_all();

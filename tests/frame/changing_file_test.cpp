@@ -8,10 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands/command_keys.h"
 #include "external/stand_ins.h"
-
-using namespace command_keys;
+#include "support/viewer_fixture.h"
 
 namespace {
 
@@ -70,18 +68,18 @@ bool all_rows_blank() {
     return true;
 }
 
-struct changing_file_test : external_test {
-    std::string path;
+struct changing_file_test : viewer_fixture<external_test> {
     std::string content = lines_named("line", 300); // what the file holds as each run starts
     void SetUp() override {
-        external_test::SetUp();
+        viewer_fixture::SetUp();
         path = dir.path + "/f.txt";
     }
     void TearDown() override {
         steps.clear();
-        external_test::TearDown();
+        viewer_fixture::TearDown();
     }
-    int run(std::vector<step> s) {
+    // Writes content to the file and views it, the keys coming from the steps.
+    int run_steps(std::vector<step> s) {
         rewrite(content);
         reset_all();
         key_reset();
@@ -110,35 +108,36 @@ TEST_F(changing_file_test, rewritten_in_place_the_next_page_shows_the_new_bytes)
     std::string upper;
     for (char c : lines_named("line", 300)) upper += static_cast<char>(std::toupper(c));
     auto upper_case = [&] { rewrite(upper); };
-    run(times(1, key_pgdn) + std::vector<step>{{key_pgdn, upper_case}});
+    run_steps(times(1, key_pgdn) + std::vector<step>{{key_pgdn, upper_case}});
     EXPECT_EQ(screen_line(1), "LINE 43");
-    run(times(1, key_pgdn) + std::vector<step>{{key_up, upper_case}});
+    run_steps(times(1, key_pgdn) + std::vector<step>{{key_up, upper_case}});
     EXPECT_EQ(screen_line(1), "LINE 21");
-    run(times(1, key_pgdn) + std::vector<step>{{key_down, upper_case}});
+    run_steps(times(1, key_pgdn) + std::vector<step>{{key_down, upper_case}});
     EXPECT_EQ(screen_line(1), "LINE 23");
 }
 
 TEST_F(changing_file_test, shrunk_below_the_page_it_shows_blank_rows_with_the_end) {
     auto before = times(5, key_pgdn); // lines 106 to 126
-    run(before + std::vector<step>{{key_pgdn, shrink_to(10)}});
+    run_steps(before + std::vector<step>{{key_pgdn, shrink_to(10)}});
     EXPECT_TRUE(all_rows_blank());
     EXPECT_EQ(status_message(), "(**EOF**)");
     expect_sound_page();
 
-    run(before + std::vector<step>{{key_up, shrink_to(10)}, {key_end}, {key_down}, {key_pgup}});
+    run_steps(before +
+              std::vector<step>{{key_up, shrink_to(10)}, {key_end}, {key_down}, {key_pgup}});
     EXPECT_TRUE(all_rows_blank());
     expect_sound_page();
 
     // From the first page again, what the file now holds is paged, found and marked.
-    run(before + std::vector<step>{{key_home, shrink_to(10)}});
+    run_steps(before + std::vector<step>{{key_home, shrink_to(10)}});
     EXPECT_EQ(shown_line(10), 10);
     EXPECT_EQ(screen_line(11), "");
     EXPECT_EQ(status_message(), "(**EOF**)");
 
-    run(before + std::vector<step>{{key_home, shrink_to(10)}, {key_f}} + typed("line 7"));
+    run_steps(before + std::vector<step>{{key_home, shrink_to(10)}, {key_f}} + typed("line 7"));
     EXPECT_EQ(vs.hit_line, 7);
 
-    run(before + std::vector<step>{{key_home, shrink_to(10)}, {key_m}, {key_ctrl_end}});
+    run_steps(before + std::vector<step>{{key_home, shrink_to(10)}, {key_m}, {key_ctrl_end}});
     EXPECT_EQ(screen_attr(1, 10), palette::marked);
     EXPECT_NE(screen_attr(1, 11), palette::marked);
     EXPECT_EQ(con.bells_total, 1);
@@ -146,13 +145,13 @@ TEST_F(changing_file_test, shrunk_below_the_page_it_shows_blank_rows_with_the_en
 
 TEST_F(changing_file_test, shrunk_while_marking_the_next_key_meets_the_end) {
     auto mark = times(2, key_pgdn) + std::vector<step>{{key_m}, {key_down}}; // lines 43, 44
-    run(mark + std::vector<step>{{key_down, shrink_to(10)}, {key_down}, {key_ctrl_end}});
+    run_steps(mark + std::vector<step>{{key_down, shrink_to(10)}, {key_down}, {key_ctrl_end}});
     EXPECT_EQ(screen_attr(1, 3), palette::marked); // the read met the end: an empty marked row
     EXPECT_EQ(screen_line(3), "");
     EXPECT_EQ(con.bells_total, 1);
 
-    run(mark + std::vector<step>{{key_pgdn, shrink_to(10)}} + std::vector<step>{{key_M}, {key_F}} +
-        typed("out.txt"));
+    run_steps(mark + std::vector<step>{{key_pgdn, shrink_to(10)}} +
+              std::vector<step>{{key_M}, {key_F}} + typed("out.txt"));
     EXPECT_EQ(dir.read("out.txt"), ""); // the run is read again for writing: nothing is left
     expect_sound_page();
 }
@@ -164,20 +163,20 @@ TEST_F(changing_file_test, grown_it_is_paged_on_and_end_finds_the_new_end) {
         for (int i = 31; i <= 60; ++i) more += "line " + std::to_string(i) + "\n";
         append(more);
     };
-    run({{key_end}, {key_end, grow}});
+    run_steps({{key_end}, {key_end, grow}});
     EXPECT_EQ(status_l(), "L 60");
     EXPECT_EQ(shown_line(1), 40);
     EXPECT_EQ(shown_line(21), 60);
 
-    run({{key_end}, {key_pgdn, grow}});
+    run_steps({{key_end}, {key_pgdn, grow}});
     EXPECT_EQ(shown_line(1), 31);
 
-    run(std::vector<step>{{key_end}, {key_f, grow}} + typed("line 55"));
+    run_steps(std::vector<step>{{key_end}, {key_f, grow}} + typed("line 55"));
     EXPECT_EQ(vs.hit_line, 55);
 
     // A first page that met the end: PgDn stays, End reads on to the new end.
     content = lines_named("line", 5);
-    run({{key_pgdn}, {key_end, grow}});
+    run_steps({{key_pgdn}, {key_end, grow}});
     EXPECT_EQ(status_l(), "L 35"); // lines 1 to 5, then 31 to 60
     EXPECT_EQ(shown_line(21), 60);
 }
@@ -187,13 +186,13 @@ TEST_F(changing_file_test, cut_to_nothing_every_command_meets_the_end) {
     auto before = times(2, key_pgdn);
     for (uint16_t key : {key_pgdn, key_end, key_down, key_up, key_pgup, key_home}) {
         SCOPED_TRACE(key);
-        run(before + std::vector<step>{{key, cut}});
+        run_steps(before + std::vector<step>{{key, cut}});
         EXPECT_TRUE(all_rows_blank());
         expect_sound_page();
     }
-    run(before + std::vector<step>{{key_home, cut}, {key_f}} + typed("line"));
-    EXPECT_NE(screen_line(1).find("LINE not found"), std::string::npos);
-    run(before + std::vector<step>{{key_home, cut}, {key_m}});
+    run_steps(before + std::vector<step>{{key_home, cut}, {key_f}} + typed("line"));
+    EXPECT_TRUE(shows_alert_at(26, "LINE not found. Press any key"));
+    run_steps(before + std::vector<step>{{key_home, cut}, {key_m}});
     EXPECT_EQ(con.bells_total, 1); // nothing to mark
     EXPECT_NE(screen_attr(1, 1), palette::marked);
 }
@@ -205,18 +204,18 @@ TEST_F(changing_file_test, replaced_or_deleted_the_open_file_is_shown_until_it_i
     };
     auto remove = [this] { std::filesystem::remove(path); };
     for (const auto& change : {std::function<void()>(replace), std::function<void()>(remove)}) {
-        run({{key_pgdn}, {key_pgdn, change}});
+        run_steps({{key_pgdn}, {key_pgdn, change}});
         EXPECT_EQ(screen_line(1), "line 43");
-        run({{key_pgdn}, {key_end, change}});
+        run_steps({{key_pgdn}, {key_end, change}});
         EXPECT_EQ(status_l(), "L 300");
-        run(std::vector<step>{{key_pgdn, change}, {key_f}} + typed("line 150"));
+        run_steps(std::vector<step>{{key_pgdn, change}, {key_f}} + typed("line 150"));
         EXPECT_EQ(vs.hit_line, 150);
     }
 
     // The shell lets go of the file; afterwards the name leads to the new one.
-    run({{key_end}, {key_alt_d, replace}});
+    run_steps({{key_end}, {key_alt_d, replace}});
     EXPECT_EQ(screen_line(1), "other 280");
-    run({{key_end}, {key_alt_d, remove}});
+    run_steps({{key_end}, {key_alt_d, remove}});
     EXPECT_EQ(screen_text(33, 12, 11), "Can't read ");
 }
 

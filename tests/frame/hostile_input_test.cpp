@@ -13,10 +13,9 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/command_keys.h"
 #include "console/render.h"
-
-using namespace command_keys;
+#include "support/harness.h"
+#include "support/keys.h"
 
 namespace {
 
@@ -141,7 +140,7 @@ TEST_F(hostile_input_test, files_of_one_byte_value_are_read_to_the_end) {
 
         reset_all();
         run_orvo({path}, keys{}.find(key_F, "x").list);
-        EXPECT_NE(screen_line(1).find("X not found"), std::string::npos);
+        EXPECT_TRUE(shows_alert_at(28, "X not found. Press any key"));
     }
 }
 
@@ -155,7 +154,7 @@ TEST_F(hostile_input_test, one_line_of_100_mb_is_shown_up_to_the_limit) {
 
     reset_all();
     run_orvo({path}, keys{}.find(key_F, "z").list);
-    EXPECT_NE(screen_line(1).find("Z not found"), std::string::npos);
+    EXPECT_TRUE(shows_alert_at(28, "Z not found. Press any key"));
     EXPECT_EQ(status_message(), "(**LIMIT**)");
 }
 
@@ -191,7 +190,7 @@ TEST_F(hostile_input_test, a_file_over_4_gb_is_shown_up_to_the_limit) {
 
     reset_all();
     run_orvo({path}, keys{}.find(key_F, "needle").list);
-    EXPECT_NE(screen_line(1).find("NEEDLE not found"), std::string::npos);
+    EXPECT_TRUE(shows_alert_at(25, "NEEDLE not found. Press any key"));
     EXPECT_EQ(status_message(), "(**LIMIT**)");
 }
 

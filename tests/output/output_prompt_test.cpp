@@ -218,10 +218,7 @@ TEST_F(prompt_test, a_write_that_fails_is_reported_on_row_1) {
     keys k;
     k.press(key_M).press(key_down).to_file("/dev/full");
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
-    std::string message = "can't write /dev/full Press any key";
-    EXPECT_EQ(screen_line(1), std::string(40 - message.size() / 2 - 1, ' ') + message);
-    EXPECT_TRUE(row_has_attr(1, palette::alert));
-    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_TRUE(shows_alert("can't write /dev/full Press any key"));
 
     reset_all();
     ASSERT_EQ(run_orvo({path}, k.press(key_esc).list), status_script_end);
@@ -260,8 +257,7 @@ TEST_F(prompt_test, a_spooler_that_fails_is_a_failed_write) {
     std::string path = dir.file("f.txt", numbered_lines(40));
     ASSERT_EQ(run_orvo({path}, keys().press(key_M).press(key_M).press(key_P).list),
               status_script_end);
-    EXPECT_NE(screen_line(1).find("can't write lpt1 Press any key"), std::string::npos);
-    EXPECT_TRUE(row_has_attr(1, palette::alert));
+    EXPECT_TRUE(shows_alert("can't write lpt1 Press any key"));
 }
 
 TEST_F(prompt_test, the_name_typed_in_one_file_is_the_same_file_in_the_next) {

@@ -87,10 +87,7 @@ TEST_F(print_test, without_lp_or_lpr_says_the_printer_cannot_be_opened) {
     keys k;
     k.press(key_pgdn).press(key_P);
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
-    std::string message = "can't open lpt1 Press any key";
-    EXPECT_EQ(screen_line(1), std::string(40 - message.size() / 2 - 1, ' ') + message);
-    EXPECT_TRUE(row_has_attr(1, palette::alert));
-    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_TRUE(shows_alert("can't open lpt1 Press any key"));
 
     reset_all();
     ASSERT_EQ(run_orvo({path}, k.press(key_x).list), status_script_end);
@@ -113,10 +110,7 @@ TEST_P(failing_spooler, gives_the_write_failure_message_not_a_crash) {
     keys k;
     k.press(key_P);
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
-    std::string message = "can't write lpt1 Press any key";
-    EXPECT_EQ(screen_line(1), std::string(40 - message.size() / 2 - 1, ' ') + message);
-    EXPECT_TRUE(row_has_attr(1, palette::alert));
-    EXPECT_EQ(con.bells_total, 1);
+    EXPECT_TRUE(shows_alert("can't write lpt1 Press any key"));
 
     reset_all();
     ASSERT_EQ(run_orvo({path}, k.press(key_x).list), status_script_end);

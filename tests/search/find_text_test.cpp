@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "search/search.h"
-#include "support/harness.h"
-#include "support/keys.h"
+#include "support/viewer_fixture.h"
 
 namespace {
 
@@ -22,16 +21,9 @@ std::string lines_with(int n, const std::map<int, std::string>& own) {
     return s;
 }
 
-struct find_text_test : orvo_test {
-    std::string path;
-    void file(const std::string& content) { path = dir.file("view.txt", content); }
-    int run(const keys& k) { return run_orvo({path}, k.list); }
-    // Runs the same file again from a clean start, as a second script.
-    int rerun(const keys& k) {
-        reset_all();
-        return run(k);
-    }
-    std::string status_h() { return screen_text(14, 23, 5); }
+struct find_text_test : viewer_test {
+    // The sideways offset on status row 23 with its label, "H 35 ".
+    std::string h_field() { return screen_text(14, 23, 5); }
 };
 
 // Row `row` shows line text from position h on in black on light grey, and its
@@ -104,7 +96,7 @@ TEST_F(find_text_test, letter_case_counts_only_for_s) {
     };
     file(lines_with(100, {{30, "FOO bar"}, {60, "foo bar"}}));
     for (const case_mode& c : cases) {
-        rerun(keys().find(c.command, c.typed));
+        run(keys().find(c.command, c.typed));
         EXPECT_EQ(vs.hit_line, c.hit) << c.typed;
         EXPECT_STREQ(vs.search_text, c.stored) << c.typed;
         EXPECT_EQ(vs.case_exact, c.command == key_S || c.command == key_s ? 1 : 0);
@@ -121,9 +113,9 @@ TEST_F(find_text_test, offset_brings_a_far_match_to_columns_62_to_70) {
     for (const offset_case& c : cases) {
         std::string line = std::string(c.position, '.') + "ABCDE" + std::string(20, '.');
         file(lines_with(100, {{40, line}}));
-        rerun(keys().find(key_S, "ABCDE"));
+        run(keys().find(key_S, "ABCDE"));
         EXPECT_EQ(vs.h_offset, c.h) << c.position;
-        EXPECT_EQ(status_h(),
+        EXPECT_EQ(h_field(),
                   "H " + std::to_string(c.h) + std::string(3 - std::to_string(c.h).size(), ' '));
         expect_highlight(8, line.substr(0, c.h + 80), c.h, c.position, 5);
         // The page around it is drawn at the same offset.
@@ -172,7 +164,7 @@ TEST_F(find_text_test, search_starts_near_the_top_of_the_page_or_after_the_last_
     };
     for (const start_case& c : cases) {
         file(lines_with(300, c.own));
-        rerun(c.script);
+        run(c.script);
         EXPECT_EQ(vs.hit_line, c.hit) << c.what;
         int row = c.hit > 8 ? 8 : c.hit;
         EXPECT_EQ(vs.bottom_line, c.hit > 8 ? c.hit + 13 : 21) << c.what;
@@ -236,19 +228,15 @@ TEST_F(find_text_test, not_found_alerts_and_puts_the_view_back) {
     };
     for (const failed_case& c : cases) {
         file(lines_with(c.lines, c.own));
-        rerun(c.script);
+        run(c.script);
         int len = static_cast<int>(std::strlen(c.alert)) - 25;
-        int column = 40 - (len + 24) / 2;
-        EXPECT_EQ(screen_line(1), std::string(column - 1, ' ') + c.alert) << c.what;
-        EXPECT_EQ(screen_attr(1, 1), palette::alert) << c.what;
-        EXPECT_EQ(screen_attr(80, 1), palette::alert) << c.what;
+        EXPECT_TRUE(shows_alert_at(40 - (len + 24) / 2, c.alert)) << c.what;
         EXPECT_EQ(screen_text(65, 23, 9), "(**EOF**)") << c.what;
-        EXPECT_EQ(con.bells_total, 1) << c.what;
         EXPECT_EQ(vs.search_failed, 1);
         EXPECT_EQ(vs.search_again, 1);
 
         keys after = c.script;
-        rerun(after.press(key_a));
+        run(after.press(key_a));
         SCOPED_TRACE(c.what);
         expect_plain_page(c.top, c.own);
         EXPECT_EQ(screen_text(65, 23, 16), std::string(16, ' '));
@@ -260,21 +248,21 @@ TEST_F(find_text_test, failed_find_again_shows_h_0_and_repeats_at_once) {
     keys script = keys().find(key_F, "mark").press(key_f3).press(key_a);
     run(script);
     EXPECT_EQ(vs.h_offset, 35);
-    EXPECT_EQ(status_h(), "H 0  ");
+    EXPECT_EQ(h_field(), "H 0  ");
     EXPECT_EQ(vs.top_line, 198);
     EXPECT_EQ(screen_attr(1, 3), palette::text); // the last hit, not highlighted
 
     // F3 now repeats the message without reading the file again.
-    rerun(keys(script).press(key_f3));
-    EXPECT_EQ(screen_line(1), std::string(25, ' ') + "MARK not found. Press any key");
+    run(keys(script).press(key_f3));
+    EXPECT_TRUE(shows_alert_at(26, "MARK not found. Press any key", 2));
     EXPECT_EQ(vs.file_pos, vs.line_index[218]);
-    rerun(keys(script).press(key_f3).press(key_a));
+    run(keys(script).press(key_f3).press(key_a));
     EXPECT_EQ(vs.top_line, 198);
     EXPECT_EQ(vs.bottom_line, 218);
 
     // The next page is drawn at the offset of the hit again.
-    rerun(keys(script).press(key_pgdn));
-    EXPECT_EQ(status_h(), "H 35 ");
+    run(keys(script).press(key_pgdn));
+    EXPECT_EQ(h_field(), "H 35 ");
 }
 
 struct stopped_case {
@@ -293,15 +281,14 @@ TEST_F(find_text_test, key_during_the_search_stops_it) {
     const std::map<int, std::string> own = {{200, "mark"}, {1900, "mark"}};
     file(lines_with(2000, own));
     for (const stopped_case& c : cases) {
-        rerun(c.script);
+        run(c.script);
         SCOPED_TRACE(c.what);
         // 40 - (4 + 35) / 2 = 21
-        EXPECT_EQ(screen_line(1), std::string(20, ' ') + " Search for MARK Aborted. Press Enter");
-        EXPECT_EQ(screen_attr(1, 1), palette::alert);
+        EXPECT_TRUE(shows_alert_at(21, " Search for MARK Aborted. Press Enter"));
         EXPECT_EQ(key_script_left(), 0u);
 
         keys after = c.script;
-        rerun(after.press(key_enter));
+        run(after.press(key_enter));
         expect_plain_page(c.top, own);
         EXPECT_EQ(vs.hit_line, c.top == 1 ? 0 : 200);
     }
@@ -316,12 +303,10 @@ TEST_F(find_text_test, stopped_new_search_asks_again_at_f3) {
 
 TEST_F(find_text_test, search_keys_do_nothing_in_wrap_mode) {
     file(lines_with(300, {{30, "mark"}}));
-    run(keys().press(key_W));
-    std::vector<con_cell> before(&con.cells[0][0], &con.cells[0][0] + con_rows * con_cols);
+    grid before = grid_after(keys().press(key_W));
     for (uint16_t command : {key_F, key_S, key_backslash, key_f3}) {
-        rerun(keys().press(key_W).press(command));
-        std::vector<con_cell> after(&con.cells[0][0], &con.cells[0][0] + con_rows * con_cols);
-        EXPECT_TRUE(before == after) << std::hex << command;
+        EXPECT_TRUE(grid_after(keys().press(key_W).press(command)) == before)
+            << std::hex << command;
         EXPECT_EQ(vs.bottom_line, 21);
         EXPECT_EQ(vs.hit_line, 0);
     }
@@ -330,14 +315,14 @@ TEST_F(find_text_test, search_keys_do_nothing_in_wrap_mode) {
 TEST_F(find_text_test, empty_answer_searches_nothing) {
     file(lines_with(300, {{30, "mark"}}));
     run(keys().press(key_right).press(key_F).press(key_enter));
-    EXPECT_EQ(status_h(), "H 0  ");
+    EXPECT_EQ(h_field(), "H 0  ");
     EXPECT_EQ(vs.h_offset, 5);
     EXPECT_EQ(screen_text(65, 23, 16), std::string(16, ' '));
     EXPECT_EQ(screen_text(1, 22, 10), "    Keys: ");
     EXPECT_EQ(vs.search_again, 0);
     EXPECT_EQ(vs.bottom_line, 21);
     EXPECT_EQ(con.cursor_shape, 0);
-    rerun(keys().press(key_F).press(key_enter).press(key_f3));
+    run(keys().press(key_F).press(key_enter).press(key_f3));
     EXPECT_EQ(screen_text(25, 22, 24), "Enter the String to Find");
 }
 
@@ -357,8 +342,8 @@ TEST_F(find_text_test, text_on_a_last_line_without_line_end_is_found) {
     EXPECT_EQ(vs.hit_line, 3);
     expect_highlight(3, "the needle", 0, 4, 6);
     file("one\ntwo\nthree");
-    rerun(keys().find(key_F, "needle"));
-    EXPECT_EQ(screen_line(1), std::string(24, ' ') + "NEEDLE not found. Press any key");
+    run(keys().find(key_F, "needle"));
+    EXPECT_TRUE(shows_alert_at(25, "NEEDLE not found. Press any key"));
 }
 
 TEST_F(find_text_test, new_file_searches_from_its_first_line) {
@@ -373,7 +358,7 @@ TEST_F(find_text_test, new_file_searches_from_its_first_line) {
     EXPECT_EQ(vs.resume_line, 0);
     EXPECT_EQ(vs.search_from, 21);
     file(lines_with(300, {{5, "mark"}, {260, "mark"}}));
-    run(keys().press(key_f3));
+    run_orvo({path}, keys().press(key_f3).list); // with the search state set above
     EXPECT_EQ(vs.hit_line, 5);
 }
 
@@ -384,7 +369,7 @@ TEST_F(find_text_test, new_file_without_the_text_goes_back_to_its_first_page) {
     vs.hit_line = vs.resume_line = 250;
     search_new_file();
     file(lines_with(300, {}));
-    run(keys().press(key_f3).press(key_a));
+    run_orvo({path}, keys().press(key_f3).press(key_a).list); // with the search state set above
     expect_plain_page(1);
     EXPECT_EQ(vs.search_failed, 1);
 }

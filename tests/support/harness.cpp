@@ -1,11 +1,14 @@
 #include "support/harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "console/palette.h"
 #include "program/program.h"
 
 void reset_all() {
@@ -154,4 +157,59 @@ std::string screen_line(int row) {
 
 uint8_t screen_attr(int col, int row) {
     return con.cells[row - 1][col - 1].attr;
+}
+
+int shown_line(int row) {
+    std::string s = screen_line(row);
+    return s.rfind("line ", 0) == 0 ? std::atoi(s.c_str() + 5) : 0;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+}
+
+std::string status_t() {
+    return trimmed(screen_text(8, 23, 5));
+}
+
+std::string status_h() {
+    return trimmed(screen_text(16, 23, 6));
+}
+
+std::string status_l() {
+    return trimmed(screen_text(22, 23, 12));
+}
+
+std::string status_message() {
+    return trimmed(screen_text(65, 23, 16));
+}
+
+grid screen_grid() {
+    grid g;
+    std::memcpy(g.cells, con.cells, sizeof g.cells);
+    return g;
+}
+
+::testing::AssertionResult shows_alert_at(int column, const std::string& text, int bells) {
+    std::string want = std::string(static_cast<size_t>(column - 1), ' ') + text;
+    want.resize(con_cols, ' ');
+    std::string row = screen_row(1);
+    if (row != want)
+        return ::testing::AssertionFailure()
+               << "row 1 shows \"" << row << "\"\n   instead of \"" << want << "\"";
+    for (int col = 1; col <= con_cols; ++col)
+        if (screen_attr(col, 1) != palette::alert)
+            return ::testing::AssertionFailure()
+                   << "column " << col << " of row 1 has attribute 0x" << std::hex
+                   << int{screen_attr(col, 1)} << ", not the alert colours";
+    if (con.bells_total != bells)
+        return ::testing::AssertionFailure()
+               << con.bells_total << " beeps instead of " << bells << " with the alert";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult shows_alert(const std::string& text, int bells) {
+    return shows_alert_at(std::max(1, 40 - static_cast<int>(text.size()) / 2), text, bells);
 }

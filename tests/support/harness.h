@@ -1,5 +1,6 @@
 // What the in-process tests share: a clean program state per test, temporary files,
-// running the viewer with a scripted keyboard, and reading the 80x25 grid.
+// running the viewer with a scripted keyboard, and reading the 80x25 grid: its rows, the
+// status row's fields and the alerts on row 1.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -70,6 +71,31 @@ std::string screen_text(int col, int row, size_t len);
 uint8_t screen_attr(int col, int row);
 // The row with trailing blanks removed, for readable comparisons.
 std::string screen_line(int row);
+// The number in "line N" on a row of the viewing area, 0 for any other row.
+int shown_line(int row);
+
+// s without its leading and trailing blanks.
+std::string trimmed(std::string s);
+// The counters and the message field of status row 23, blanks trimmed.
+std::string status_t();
+std::string status_h();
+std::string status_l();
+std::string status_message();
+
+// A copy of every cell of the screen.
+struct grid {
+    con_cell cells[con_rows][con_cols];
+    bool operator==(const grid&) const = default;
+};
+grid screen_grid();
+
+// An alert on row 1 of the viewing area: text at column with blanks around it, every
+// cell of the row in the alert colours (black on red), and `bells` beeps since the
+// grid was reset. On failure the message says what the row shows instead.
+::testing::AssertionResult shows_alert_at(int column, const std::string& text, int bells = 1);
+// The same for an alert centred as the alerts that wait for any key centre theirs: at
+// column 40 - length / 2, but at least 1.
+::testing::AssertionResult shows_alert(const std::string& text, int bells = 1);
 
 // Every test starts from a clean program state and has a temporary directory.
 class orvo_test : public ::testing::Test {
