@@ -201,6 +201,7 @@ void command_loop() {
     // The shell or the editor may find the file gone and close it.
     while (vs.quit_asked == 0 && vs.file_kind != kind_none) {
         key_before_command();
+        input_while_idle();
         count_ahead_while_idle();
         const command_row* row = find_command(key_read());
         if (!row) continue; // not a command: nothing is drawn

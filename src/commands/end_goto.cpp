@@ -42,7 +42,8 @@ bool read_rest() {
         int free = key_free_polls(ahead);
         pass_ahead(vs.bottom_line, free);
         if (free < ahead || key_waiting()) return false; // the end-of-file flag is clear here
-        if (!read_on(vs.bottom_line) || dos_eof(vs.view_fp)) return true;
+        // The end of what has arrived, where a key ended the wait for more, stops it too.
+        if (!read_on(vs.bottom_line) || dos_eof(vs.view_fp)) return at_end_of_input();
     }
 }
 
@@ -133,6 +134,10 @@ void go_to_line_number(uint16_t n) {
         return;
     }
     clear_view_rows();
+    if (!at_end_of_input()) { // a key ended the wait for input: the lines that have come
+        vs.bottom_line = draw_page_after(count - page_rows, 0);
+        return;
+    }
     if (vs.last_line == 0) vs.last_line = count;
     // A last line counted under another read width can lie beyond the end met now:
     // the last lines actually read are shown instead.

@@ -50,6 +50,14 @@ void con_fg(int c);
 void con_bg(int c);
 // Both colours at once from an attribute, bg << 4 | fg (console/palette.h names them).
 void con_colours(uint8_t attr);
+// Where drawing stands: the window, the cursor and the colours, kept while something is
+// drawn elsewhere and put back after.
+struct con_pen {
+    int16_t win_left, win_top, win_right, win_bottom, cur_x, cur_y;
+    uint8_t fg, bg;
+};
+con_pen con_save_pen();
+void con_restore_pen(const con_pen& pen);
 // The whole screen as window: con_window(1, 1, 80, 25).
 void con_whole_screen();
 void con_clear();
@@ -101,10 +109,21 @@ struct con_backend {
     // Told each time the command loop is about to read a command key (tests look at the
     // program's state between two commands there).
     void (*before_command)() = nullptr;
+    // Waits at most timeout_ms (-1: for ever) for the file descriptor fd to be readable
+    // or a key to be typed, queueing what is typed. With idle the program waits for the
+    // user (between commands), else it is in a long read. Returns true when the user
+    // has typed, or is not to be waited on. Without it fd alone is waited on.
+    bool (*wait_fd)(int fd, int timeout_ms, bool idle) = nullptr;
 };
 void con_set_backend(const con_backend* backend);
 // The command loop is about to read a command key: tells the backend.
 void key_before_command();
+// During a long read: waits at most timeout_ms (-1: for ever) for fd to have something to
+// read, unless a key is waiting (as key_waiting sees it). Returns true when one is.
+bool key_waiting_or_fd(int fd, int timeout_ms);
+// Between commands: waits, while the user types nothing, for fd to have something to
+// read. False when a key has come, or when the user is not to be waited on at all.
+bool key_idle_until_fd(int fd);
 
 // Adds a decoded key to the queue (used by backends).
 void key_push(uint16_t code);

@@ -149,6 +149,22 @@ void con_colours(uint8_t attr) {
     con_fg(attr & 0x0F);
     con_bg(attr >> 4);
 }
+con_pen con_save_pen() {
+    return {con.win_left, con.win_top, con.win_right, con.win_bottom,
+            con.cur_x,    con.cur_y,   con.fg,        con.bg};
+}
+
+void con_restore_pen(const con_pen& pen) {
+    con.win_left = pen.win_left;
+    con.win_top = pen.win_top;
+    con.win_right = pen.win_right;
+    con.win_bottom = pen.win_bottom;
+    con.cur_x = pen.cur_x;
+    con.cur_y = pen.cur_y;
+    con.fg = pen.fg;
+    con.bg = pen.bg;
+}
+
 void con_whole_screen() {
     con_window(1, 1, con_cols, con_rows);
 }

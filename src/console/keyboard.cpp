@@ -2,6 +2,8 @@
 // tests' scripted keyboard) fills the queue through.
 #include "console/console.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <deque>
 
@@ -34,6 +36,23 @@ void con_resume() {
 }
 void key_before_command() {
     if (backend->before_command) backend->before_command();
+}
+
+bool key_waiting_or_fd(int fd, int timeout_ms) {
+    if (!queue.empty()) return true;
+    if (backend->wait_fd) {
+        backend->wait_fd(fd, timeout_ms, false);
+    } else {
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, timeout_ms);
+        backend->fill(false);
+    }
+    return !queue.empty();
+}
+
+bool key_idle_until_fd(int fd) {
+    if (!queue.empty() || !backend->wait_fd) return false;
+    return !backend->wait_fd(fd, -1, true) && queue.empty();
 }
 
 void key_push(uint16_t code) {

@@ -599,8 +599,29 @@ bool term_idle() {
     return true;
 }
 
-const con_backend terminal_backend = {term_flush,  term_fill,       term_suspend,
-                                      term_resume, term_fill_polls, term_idle};
+// Waits for the tty and fd together, the screen shown first; a lone Esc is decided once its
+// wait is over. Between commands the user is always waited on; during a long read the
+// flags the signals set are turned into actions as at any look.
+bool term_wait_fd(int fd, int timeout_ms, bool idle) {
+    static_cast<void>(idle);
+    handle_signals();
+    if (term.lost) throw program_end{0};
+    term_flush();
+    if (!term.input.empty()) {
+        int esc_left = esc_wait_ms - static_cast<int>(ms_between(term.input_at, now()));
+        timeout_ms = timeout_ms < 0 ? std::max(esc_left, 0) : std::clamp(esc_left, 0, timeout_ms);
+    }
+    pollfd p[2] = {{term.fd, POLLIN, 0}, {fd, POLLIN, 0}};
+    timespec t{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    int r = any_flag() ? -1 : ppoll(p, 2, timeout_ms < 0 ? nullptr : &t, &term.let_in);
+    if (r > 0 && p[0].revents) read_input();
+    size_t keys = term.input.empty() ? 0 : decode_input(ms_between(term.input_at, now()) >= esc_wait_ms);
+    handle_signals();
+    return keys > 0;
+}
+
+const con_backend terminal_backend = {term_flush,      term_fill,  term_suspend, term_resume,
+                                      term_fill_polls, term_idle,  nullptr,      term_wait_fd};
 
 // --- Last resorts -----------------------------------------------------------------------
 

@@ -46,7 +46,7 @@ void count_ahead_forget() {
 }
 
 void count_ahead_while_idle() {
-    if (vs.file_kind != kind_text || ahead.done) return;
+    if (vs.file_kind != kind_text || ahead.done || !dos_input_complete(vs.view_fp)) return;
     con_flush(); // the screen is shown before the count goes on
     if (!key_idle()) return;
     if (!ahead.fp && !start_count()) {
@@ -77,4 +77,17 @@ void take_counted_lines(uint16_t& count, uint16_t most) {
     if (last > vs.lines_indexed) vs.lines_indexed = last;
     vs.file_pos = vs.line_index[last];
     seek_entry(last);
+}
+
+void input_while_idle() {
+    if (!vs.view_fp || dos_input_complete(vs.view_fp)) return;
+    con_flush(); // the screen is shown before the input is taken
+    while (!dos_input_complete(vs.view_fp) && key_idle_until_fd(dos_input_fd(vs.view_fp)))
+        dos_pump_input(vs.view_fp);
+}
+
+void show_input_wait(bool waiting) {
+    con_pen pen = con_save_pen(); // the page being drawn goes on as it was
+    draw_status(vs.top_line, vs.h_offset, waiting ? "(*Reading*)" : clear_message);
+    con_restore_pen(pen);
 }

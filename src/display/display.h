@@ -38,9 +38,13 @@ void seek_entry(uint16_t n);
 // the read took no byte. A line that begins with a NUL byte is a line all the same.
 bool read_met_end();
 // Whether the end of the file met last was the line limit, with more of the file after
-// it. The message shown at the end: "(**LIMIT**)" then, else "(**EOF**)".
+// it. The message shown at the end: "(**LIMIT**)" then, "(**DAMAGED**)" at the end of a
+// damaged compressed stream, else "(**EOF**)".
 bool at_line_limit();
 const char* end_message();
+// Whether the stream has met the end of the file, and not only of the spooled input that
+// has arrived so far: only then is the last line known.
+bool at_end_of_input();
 // Going on reading: passes over the next display line with read_width (pass_line, so
 // line_buf is not to be looked at afterwards). A read that meets the end of the file at
 // once yields no line and returns false; any other read counts one line (count + 1),
@@ -138,6 +142,11 @@ void report_open_failure(const char* path);
 // program has the file.
 void count_ahead_forget();
 void count_ahead_while_idle();
+// While no key has been typed, the command loop goes on taking spooled input as it
+// arrives; show_input_wait shows "(*Reading*)" while a read waits for it (waiting true),
+// and clears it when it has come.
+void input_while_idle();
+void show_input_wait(bool waiting);
 // Going on reading from line count, at most to line most: takes the lines counted ahead,
 // when the file has not been written since and the count agrees with the line index at
 // count, as reading them would record them (the read width 250 only). The stream is set

@@ -97,6 +97,12 @@ void pass_line(int16_t width) {
 void record_line(uint16_t n) {
     vs.file_pos = static_cast<int32_t>(dos_tell(vs.view_fp));
     vs.line_index[n] = vs.file_pos;
+    // A line read up to the end of what has arrived may go on: its entry will be known
+    // once the rest of it has come.
+    if (dos_end_pending(vs.view_fp)) {
+        if (vs.lines_indexed >= n) vs.lines_indexed = static_cast<uint16_t>(n - 1);
+        return;
+    }
     if (n > vs.lines_indexed) vs.lines_indexed = n;
     if (n >= line_limit) stop_at_line_limit();
 }
@@ -116,7 +122,12 @@ bool at_line_limit() {
 }
 
 const char* end_message() {
-    return at_line_limit() ? "(**LIMIT**)" : "(**EOF**)";
+    if (at_line_limit()) return "(**LIMIT**)";
+    return dos_input_damaged(vs.view_fp) ? "(**DAMAGED**)" : "(**EOF**)";
+}
+
+bool at_end_of_input() {
+    return dos_eof(vs.view_fp) && !dos_end_pending(vs.view_fp);
 }
 
 bool read_on(uint16_t& count) {

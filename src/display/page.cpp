@@ -67,7 +67,7 @@ void draw_row(uint16_t r, int16_t width, int16_t h, uint16_t& start) {
     next_line(width);
     ++start;
     record_line(start);
-    if (dos_eof(vs.view_fp)) note_end_of_file(start);
+    if (at_end_of_input()) note_end_of_file(start);
     const size_t len = std::strlen(vs.line_buf.data());
     // In a text file BEL, LF and CR would ring or move the cursor: they are drawn as blanks.
     if (vs.file_kind == kind_text) blank_bytes(vs.line_buf.data(), len, "\a\n\r");

@@ -40,7 +40,8 @@ void run_editor_commands(const dos_editor& editor, const std::string& path, uint
 // afterwards. The bottom line is then unchanged when nothing was done, else that of the
 // page drawn, or the number of lines read when the file ended first (0 when it has gone).
 void run_editor() {
-    if (vs.file_kind == kind_binary) return;
+    // A binary file is not edited, nor spooled input: an edit of the copy would be lost.
+    if (vs.file_kind == kind_binary || dos_spooled(vs.view_fp)) return;
     std::string path = vs.full_path;
     dos_editor editor = dos_find_editor();
     if (editor.words.empty()) {

@@ -41,6 +41,8 @@ void clear_reading() {
 }
 
 void let_go_of_file() {
+    // Spooled input is the viewer's own copy, the only one there is: it is kept as it is.
+    if (dos_spooled(vs.view_fp)) return;
     stamp_before = dos_stamp(vs.view_fp);
     kept_index.swap(vs.line_index);
     std::vector<int32_t>().swap(vs.line_index);
@@ -55,6 +57,10 @@ bool take_file_again() {
     con_whole_screen();
     text_colours();
     con_cursor(0);
+    if (vs.view_fp) { // spooled input, never let go
+        changed = false;
+        return true;
+    }
     vs.view_fp = dos_open_shared(vs.full_path.c_str());
     if (!vs.view_fp) {
         std::vector<int32_t>().swap(kept_index);

@@ -11,7 +11,8 @@ void report_not_run(const std::string& program);
 // Clears "(*Reading*)" from the message field.
 void clear_reading();
 // Closes the viewed file (and the count ahead's stream on it) and puts its line index
-// aside while an outside program runs, noting how the file stood.
+// aside while an outside program runs, noting how the file stood. Spooled input stays
+// open as it is: it cannot be read again.
 void let_go_of_file();
 // Opens the file again by its path as given. The same file, unwritten, gets its line index
 // back; another or a changed one gets a new zero-filled index, and its last line, the end

@@ -18,13 +18,50 @@ struct dos_stream;
 // Opens a regular file for shared reading in binary mode; nullptr when it cannot be
 // opened or is not a regular file (directory, FIFO, socket, device).
 dos_stream* dos_open_shared(const char* path);
-// Why the last dos_open_shared or dos_copy_to_stdout failed: the system's words for it
-// ("No such file or directory", "Permission denied", "Is a directory"), or "Not a regular
-// file".
+// Why the last dos_open_shared, dos_open_view or dos_copy_view failed: the system's words
+// for it ("No such file or directory", "Permission denied", "Is a directory"), or "Not a
+// regular file", "standard input is a terminal".
 const char* dos_open_reason();
-// Copies the bytes of the regular file at path unchanged to standard output, as cat does.
-// False, with dos_open_reason set, when it cannot be read or the output takes no more.
-bool dos_copy_to_stdout(const char* path);
+
+// --- Spooled input (dos_spool.cpp) ---------------------------------------------------
+
+// Opens what the viewer shows for path: a regular file as dos_open_shared does; standard
+// input for "-", a pipe, a FIFO or a socket, and (unless raw) a file that begins with
+// gzip, xz, bzip2 or zstd magic, as spooled input: copied as it arrives (decompressed,
+// colour sequences left out, unless raw) into an unnamed temporary file, which the
+// stream then reads. A directory or a device cannot be opened. nullptr on failure.
+dos_stream* dos_open_view(const char* path, bool raw);
+// Copies what dos_open_view would show for path to standard output, as cat does:
+// decompressed unless raw, every other byte unchanged. False, with dos_open_reason set,
+// when it cannot be read or the output takes no more.
+bool dos_copy_view(const char* path, bool raw);
+// Whether standard input is input to view: a pipe, a FIFO, a socket or a regular file
+// (not a terminal, a device such as /dev/null, or closed).
+bool dos_stdin_is_input();
+// Whether standard input is a terminal.
+bool dos_stdin_is_terminal();
+// Whether the stream reads spooled input.
+bool dos_spooled(dos_stream* s);
+// Whether the end the stream met is only the end of what has arrived so far: a key came
+// while it waited for more. dos_eof is set all the same.
+bool dos_end_pending(dos_stream* s);
+// Whether nothing more will arrive: always for a file, for spooled input once its source
+// has ended or the spool holds every line the viewer can show.
+bool dos_input_complete(dos_stream* s);
+// Whether the spooled input was a damaged or cut compressed stream.
+bool dos_input_damaged(dos_stream* s);
+// Takes what the input has now, without waiting. Returns whether bytes were added.
+bool dos_pump_input(dos_stream* s);
+// The input's descriptor, to wait on while it is open; -1 when there is none.
+int dos_input_fd(dos_stream* s);
+// Tells the spool the rule the viewer reads it by (0 text, 1 bytes), for its bound.
+void dos_input_rule(dos_stream* s, int rule);
+// Waits until the spool holds lines lines (by the text rule), its input ends, or a key
+// is waiting.
+void dos_wait_for_lines(dos_stream* s, long lines);
+// Called, when set, as a read begins to wait for spooled input that has not arrived
+// (waiting true), and once bytes have come (false): the viewer shows "(*Reading*)".
+extern void (*dos_waiting_for_input)(bool waiting);
 void dos_close(dos_stream* s);
 // A second stream on the file s reads (the same file even if its name has gone), with a
 // position and buffer of its own.
@@ -72,6 +109,9 @@ void dos_mark_end(dos_stream* s);
 
 // Modification time of the file as local time; false when it cannot be read.
 bool dos_file_time(const char* path, std::tm& out);
+// The date to show for what the stream reads, as local time: its file's modification
+// time, or for spooled input that of the file it came from, else when the input began.
+bool dos_stream_time(dos_stream* s, std::tm& out);
 
 // Regular, non-hidden files matching a pattern whose name part holds * and ?,
 // matched case-blind, sorted by name; each result is the pattern's directory part

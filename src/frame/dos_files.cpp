@@ -22,14 +22,18 @@
 
 #include "console/ascii.h"
 #include "console/console.h"
+#include "frame/dos_spool.h"
 
 struct dos_stream {
     int fd = -1;
-    std::vector<char> block; // bytes of the file from block_start on
-    int64_t block_start = 0; // file offset of block[0]
-    size_t block_len = 0;    // bytes of block holding file data
-    size_t at = 0;           // read position inside block; may equal block_len
-    bool eof = false;        // a read has met the end of the file since the last seek
+    std::vector<char> block;      // bytes of the file from block_start on
+    int64_t block_start = 0;      // file offset of block[0]
+    size_t block_len = 0;         // bytes of block holding file data
+    size_t at = 0;                // read position inside block; may equal block_len
+    bool eof = false;             // a read has met the end of the file since the last seek
+    dos_spool* spool = nullptr;   // the spool that fills the file, for spooled input
+    bool end_pending = false;     // the end met is only the end of what has arrived
+    int64_t date = -1;            // the time to show for spooled input, -1 for its own
 };
 
 namespace {
@@ -46,14 +50,21 @@ constexpr size_t read_growth = 4;
 bool refill(dos_stream* s) {
     int64_t pos = s->block_start + static_cast<int64_t>(s->at);
     size_t want = std::clamp(s->block_len * read_growth, first_read, s->block.size());
-    ssize_t got;
-    do {
-        got = pread(s->fd, s->block.data(), want, pos);
-    } while (got < 0 && errno == EINTR);
-    s->block_start = pos;
-    s->at = 0;
-    s->block_len = got > 0 ? static_cast<size_t>(got) : 0;
-    return s->block_len > 0;
+    for (;;) {
+        ssize_t got;
+        do {
+            got = pread(s->fd, s->block.data(), want, pos);
+        } while (got < 0 && errno == EINTR);
+        s->block_start = pos;
+        s->at = 0;
+        s->block_len = got > 0 ? static_cast<size_t>(got) : 0;
+        if (s->block_len > 0 || !s->spool || spool_complete(s->spool)) return s->block_len > 0;
+        // Spooled input that has not all arrived: wait for more, unless a key comes.
+        if (!spool_more(s->spool) && !spool_complete(s->spool)) {
+            s->end_pending = true;
+            return false;
+        }
+    }
 }
 
 // Makes at least one byte available at the read position; sets the end-of-file flag and
@@ -108,34 +119,151 @@ const char* dos_open_reason() {
     return open_reason;
 }
 
-bool dos_copy_to_stdout(const char* path) {
-    int fd = open_regular(path);
-    if (fd < 0) return false;
-    std::fflush(stdout);
-    std::vector<char> buf(block_size);
-    bool ok = true;
-    for (;;) {
-        ssize_t got = read(fd, buf.data(), buf.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < got;) {
-            ssize_t put = write(STDOUT_FILENO, buf.data() + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                open_reason = std::strerror(errno);
-                close(fd);
-                return false;
-            }
-            done += put;
-        }
+namespace {
+
+// What the viewer is to read at path, opened: a regular file as it is, or input to be
+// spooled (a pipe, FIFO or socket, standard input for "-", a compressed file unless raw).
+struct view_source {
+    int fd = -1;
+    bool spool = false;
+    int64_t date = -1; // the date to show for spooled input
+};
+
+// Whether the regular file fd begins with the magic bytes of a compressed stream.
+bool starts_compressed(int fd) {
+    unsigned char head[6];
+    ssize_t n = pread(fd, head, sizeof head, 0);
+    return n > 0 && spool_compressed(head, static_cast<size_t>(n));
+}
+
+// Standard input, taken over: a descriptor of its own, and /dev/null on 0, so that when
+// the spool lets go of the input the writer gets EPIPE. -1 when it is a terminal or is
+// closed.
+int take_standard_input() {
+    if (isatty(STDIN_FILENO)) {
+        open_reason = "standard input is a terminal";
+        return -1;
     }
-    if (!ok) open_reason = std::strerror(errno);
-    close(fd);
+    int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        open_reason = std::strerror(errno);
+        return -1;
+    }
+    int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd >= 0 && null_fd != STDIN_FILENO) {
+        dup2(null_fd, STDIN_FILENO);
+        close(null_fd);
+    }
+    return fd;
+}
+
+view_source open_source(const char* path, bool raw) {
+    view_source v;
+    v.fd = std::strcmp(path, "-") == 0 ? take_standard_input()
+                                        : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (v.fd < 0) {
+        if (std::strcmp(path, "-") != 0) open_reason = std::strerror(errno);
+        return v;
+    }
+    struct stat st;
+    if (fstat(v.fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) ||
+        S_ISBLK(st.st_mode)) {
+        open_reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+        close(v.fd);
+        v.fd = -1;
+        return v;
+    }
+    bool regular = S_ISREG(st.st_mode);
+    v.spool = !regular || std::strcmp(path, "-") == 0 || (!raw && starts_compressed(v.fd));
+    v.date = regular ? static_cast<int64_t>(st.st_mtime) : static_cast<int64_t>(std::time(nullptr));
+    if (!v.spool) {
+        int flags = fcntl(v.fd, F_GETFL);
+        if (flags >= 0) fcntl(v.fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return v;
+}
+
+} // namespace
+
+dos_stream* dos_open_view(const char* path, bool raw) {
+    view_source v = open_source(path, raw);
+    if (v.fd < 0) return nullptr;
+    if (!v.spool) return stream_on(v.fd);
+    spool_options options;
+    options.decompress = !raw;
+    options.drop_colours = !raw;
+    dos_spool* sp = spool_open(v.fd, options, -1);
+    int fd = sp ? fcntl(spool_file(sp), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
+        open_reason = std::strerror(errno);
+        if (sp) spool_close(sp);
+        else close(v.fd);
+        return nullptr;
+    }
+    dos_stream* s = stream_on(fd);
+    s->spool = sp;
+    s->date = v.date;
+    return s;
+}
+
+bool dos_copy_view(const char* path, bool raw) {
+    view_source v = open_source(path, raw);
+    if (v.fd < 0) return false;
+    std::fflush(stdout);
+    spool_options options;
+    options.decompress = v.spool && !raw;
+    options.drop_colours = false;
+    options.bounded = false;
+    dos_spool* sp = spool_open(v.fd, options, STDOUT_FILENO);
+    bool ok = sp && spool_drain(sp);
+    if (!ok) open_reason = std::strerror(errno ? errno : EIO);
+    spool_close(sp);
     return ok;
 }
+
+bool dos_stdin_is_input() {
+    struct stat st;
+    return fstat(STDIN_FILENO, &st) == 0 &&
+           (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISREG(st.st_mode));
+}
+
+bool dos_stdin_is_terminal() {
+    return isatty(STDIN_FILENO) != 0;
+}
+
+bool dos_spooled(dos_stream* s) {
+    return s->spool != nullptr;
+}
+
+bool dos_end_pending(dos_stream* s) {
+    return s->eof && s->end_pending;
+}
+
+bool dos_input_complete(dos_stream* s) {
+    return !s->spool || spool_complete(s->spool);
+}
+
+bool dos_input_damaged(dos_stream* s) {
+    return s->spool && spool_damaged(s->spool);
+}
+
+bool dos_pump_input(dos_stream* s) {
+    return s->spool && spool_pump(s->spool);
+}
+
+int dos_input_fd(dos_stream* s) {
+    return s->spool ? spool_source(s->spool) : -1;
+}
+
+void dos_input_rule(dos_stream* s, int rule) {
+    if (s->spool) spool_rule(s->spool, rule);
+}
+
+void dos_wait_for_lines(dos_stream* s, long lines) {
+    while (s->spool && !spool_complete(s->spool) && spool_lines(s->spool) < lines)
+        if (!spool_more(s->spool)) return;
+}
+
 
 dos_stream* dos_open_again(dos_stream* s) {
     int fd = fcntl(s->fd, F_DUPFD_CLOEXEC, 0);
@@ -154,6 +282,7 @@ dos_file_stamp dos_stamp(dos_stream* s) {
 
 void dos_close(dos_stream* s) {
     if (!s) return;
+    spool_close(s->spool); // its source too: a producer writing more gets EPIPE
     close(s->fd);
     delete s;
 }
@@ -161,6 +290,7 @@ void dos_close(dos_stream* s) {
 void dos_seek(dos_stream* s, int64_t offset) {
     if (offset < 0) return; // no such position: the stream stays where it is
     s->eof = false;
+    s->end_pending = false;
     s->block_start = offset;
     s->block_len = 0;
     s->at = 0;
@@ -318,6 +448,16 @@ void dos_mark_end(dos_stream* s) {
 }
 
 // --- Time stamps ---------------------------------------------------------------------
+
+bool dos_stream_time(dos_stream* s, std::tm& out) {
+    time_t t = static_cast<time_t>(s->date);
+    struct stat st;
+    if (s->date < 0) {
+        if (fstat(s->fd, &st) != 0) return false;
+        t = st.st_mtime;
+    }
+    return localtime_r(&t, &out) != nullptr;
+}
 
 bool dos_file_time(const char* path, std::tm& out) {
     struct stat st;

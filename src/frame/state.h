@@ -96,6 +96,9 @@ struct viewer_state {
     uint16_t resume_line = 0;         // latest hit line, for find again near the top
     uint16_t search_from = 0;         // bottom_line when the current text was typed
 
+    // Settings from the command line, for the whole run.
+    bool raw = false; // --raw: a compressed file is shown as its own bytes
+
     // Mark and output: set by mark mode and the output prompt, kept for the whole run.
     uint16_t mark_start = 0;      // display lines before the first marked line
     dos_out* out_fp = nullptr;    // printer or file receiving marked lines

@@ -15,6 +15,7 @@
 #include "console/terminal.h"
 #include "display/display.h"
 #include "frame/dos.h"
+#include "frame/state.h"
 #include "program/options.h"
 #include "program/program.h"
 
@@ -92,7 +93,7 @@ void view_arguments(const std::vector<std::string>& files) {
 void copy_arguments(const std::vector<std::string>& files) {
     for (const std::string& arg : files)
         for (const std::string& path : paths_of(arg))
-            if (!dos_copy_to_stdout(path.c_str())) note_unviewable(path.c_str(), dos_open_reason());
+            if (!dos_copy_view(path.c_str(), vs.raw)) note_unviewable(path.c_str(), dos_open_reason());
 }
 
 // Writes what is to be said on standard error and forgets it. Returns whether there was
@@ -105,9 +106,12 @@ bool flush_reports() {
     return any;
 }
 
-// Whether the options end the program before any file: --help, --version, a wrong one.
+// Whether the options end the program before any file: --help, --version, a wrong one,
+// or standard input named while it is a terminal.
 bool ends_early(const program_options& options) {
-    return options.help || options.version || !options.wrong.empty();
+    return options.help || options.version || !options.wrong.empty() ||
+           (dos_stdin_is_terminal() &&
+            std::find(options.files.begin(), options.files.end(), "-") != options.files.end());
 }
 
 // Answers the options that end the program before any file. Returns the exit status, or
@@ -126,11 +130,24 @@ int answer_options(const program_options& options, const char* invocation) {
         std::fputs(version_text().c_str(), stdout);
         return 0;
     }
+    if (ends_early(options)) {
+        std::fputs("orvo: standard input (-) is a terminal: pipe something into it, or name a "
+                   "file\n",
+                   stderr);
+        return 2;
+    }
     return -1;
 }
 
+// The command line read, with standard input as the one file when none is named and
+// standard input is a pipe or a file (as when the program is a pager).
 program_options read_command_line(int argc, char** argv) {
-    return parse_options(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    program_options options =
+        parse_options(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (options.files.empty() && !options.help && !options.version && options.wrong.empty() &&
+        dos_stdin_is_input())
+        options.files.push_back("-");
+    return options;
 }
 
 } // namespace
@@ -149,12 +166,14 @@ int orvo_main(int argc, char** argv) {
     program_options options = read_command_line(argc, argv);
     if (int status = answer_options(options, argv[0]); status >= 0) return status;
     term_scroll_area(1, page_rows);
+    dos_waiting_for_input = show_input_wait;
     con_clear();
     if (options.files.empty()) {
         show_usage(argv[0]);
         return 0;
     }
     con_whole_screen();
+    vs.raw = options.raw;
     start_line = options.start_line;
     reports.clear();
     int status = 0;
@@ -187,6 +206,7 @@ int orvo_program(int argc, char** argv) {
     program_options options = read_command_line(argc, argv);
     bool viewing = !options.files.empty() && !ends_early(options);
     if (viewing && !isatty(STDOUT_FILENO)) { // as cat: the terminal is not touched
+        vs.raw = options.raw;
         copy_arguments(options.files);
         return flush_reports() ? 1 : 0;
     }

@@ -22,12 +22,13 @@ const option_row option_table[] = {
     // letter  name        help                                 flag
     {'h',      "help",     "show this help and exit",           &program_options::help},
     {'V',      "version",  "show the name and version and exit", &program_options::version},
+    {0,        "raw",      "show a compressed file's own bytes", &program_options::raw},
 };
 // clang-format on
 
 const option_row* by_letter(char letter) {
     for (const option_row& row : option_table)
-        if (row.letter == letter) return &row;
+        if (row.letter != 0 && row.letter == letter) return &row;
     return nullptr;
 }
 
@@ -91,12 +92,15 @@ program_options parse_options(const std::vector<std::string>& args) {
 std::string help_text(const std::string& name) {
     std::string text = "Usage: " + name + " [OPTION]... [FILE]...\n" +
                        "View each FILE in turn, full screen. A FILE holding '*' is a pattern:\n"
-                       "every regular file it matches is viewed, in name order. With no FILE,\n"
-                       "print the usage text and a wide listing of the current directory.\n"
+                       "every regular file it matches is viewed, in name order. A FILE of -\n"
+                       "is standard input; pipes and gzip, xz, bzip2 and zstd files are read\n"
+                       "as they arrive. With no FILE, standard input when it is a pipe or a\n"
+                       "file; else the usage text and a wide listing of the current directory.\n"
                        "\n"
                        "  +N             open the first file at line N, as Alt-L N does\n";
     for (const option_row& row : option_table) {
-        std::string left = std::string("  -") + row.letter + ", --" + row.name;
+        std::string left = row.letter ? std::string("  -") + row.letter + ", --" + row.name
+                                      : std::string("      --") + row.name;
         text += left + std::string(left.size() < 17 ? 17 - left.size() : 1, ' ') + row.help + "\n";
     }
     text += "  --             end of the options: every argument after it is a FILE\n"

@@ -1,7 +1,8 @@
 // The command line: options in the GNU manner before the files, then the files.
 //
 //   orvo [OPTION]... [FILE]...
-//   -h, --help, -V, --version, +N (open the first file at line N), -- (the files follow)
+//   -h, --help, -V, --version, --raw, +N (open the first file at line N), -- (the files
+//   follow)
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 struct program_options {
     bool help = false;              // -h, --help
     bool version = false;           // -V, --version
+    bool raw = false;               // --raw: compressed files as their own bytes
     uint16_t start_line = 0;        // +N: the first file opens at line N; 0 when not given
     std::vector<std::string> files; // the file arguments, patterns among them, as given
     std::string wrong;              // the first option that is not one, as typed

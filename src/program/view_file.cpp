@@ -92,8 +92,16 @@ void show_first_page(const char* path) {
     vs.full_path = path;
     vs.line_index.assign(line_index_entries, 0);
     vs.lines_indexed = 0;
-    classify_file();
-    vs.show_name = ascii_upper(vs.full_path);
+    if (dos_spooled(vs.view_fp)) {
+        // Input from a pipe or a decompressor is a program's text: read by the text rule,
+        // and not sampled, for only its first lines may have arrived. A page of it first.
+        vs.file_kind = kind_text;
+        dos_input_rule(vs.view_fp, vs.file_kind);
+        dos_wait_for_lines(vs.view_fp, page_rows);
+    } else {
+        classify_file();
+    }
+    vs.show_name = std::string(path) == "-" ? "STDIN" : ascii_upper(vs.full_path);
     con_cursor(0);
     make_date_text();
     show_status(1, 0, "  ");
@@ -109,7 +117,7 @@ void show_first_page(const char* path) {
 
 void view_file(const char* path) {
     obtain_line_buffers();
-    vs.view_fp = dos_open_shared(path);
+    vs.view_fp = dos_open_view(path, vs.raw);
     if (!vs.view_fp) {
         note_unviewable(path, dos_open_reason());
         report_open_failure(path);
@@ -143,7 +151,10 @@ void make_date_text() {
     vs.date_text.clear();
     std::tm t{};
     char text[40];
-    if (dos_file_time(vs.full_path.c_str(), t) &&
+    // Spooled input has no path to look at: its date is that of its file, or its start.
+    bool known = vs.view_fp && dos_spooled(vs.view_fp) ? dos_stream_time(vs.view_fp, t)
+                                                        : dos_file_time(vs.full_path.c_str(), t);
+    if (known &&
         std::strftime(text, sizeof text, "File Date: %m/%d/%y @ %H:%M:%S ", &t) > 0)
         vs.date_text = text;
     text_colours();

@@ -40,15 +40,14 @@ TEST_F(view_file_test, opening_sets_up_the_file) {
 }
 
 // The screen says so as ever; standard error says why once the terminal is back, and the
-// exit status is 1.
+// exit status is 1. (A FIFO is read as it arrives: see the spooled input's tests.)
 TEST_F(view_file_test, a_name_that_cannot_be_read_is_reported) {
     std::filesystem::create_directory("adir");
-    ASSERT_EQ(mkfifo("pipe", 0600), 0); // must not block the open
     const std::pair<std::string, std::string> cases[] = {
         {"missing.txt", "No such file or directory"},
         {"adir", "Is a directory"},
-        {"pipe", "Not a regular file"},
-        {"/dev/zero", "Not a regular file"}};
+        {"/dev/zero", "Not a regular file"},
+        {"/dev/null", "Not a regular file"}};
     for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
         reset_all();

@@ -1,5 +1,7 @@
 #include "support/script_keyboard.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 #include "console/console.h"
@@ -56,10 +58,25 @@ void script_before_command() {
     if (command_watch) command_watch();
 }
 
+// Waiting for a file descriptor: between commands the user types the next key at once
+// unless it is one typed after the idle work; during a long read each wait is a poll.
+bool script_wait_fd(int fd, int timeout_ms, bool idle) {
+    if (idle && !script_idle()) return true;
+    if (!idle) {
+        size_t before = script_next;
+        script_fill(false);
+        if (script_next != before) return true;
+    }
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, timeout_ms);
+    return false;
+}
+
 void nothing() {}
 
-const con_backend script_backend = {
-    nothing, script_fill, nothing, nothing, script_fill_polls, script_idle, script_before_command};
+const con_backend script_backend = {nothing,           script_fill, nothing,
+                                    nothing,           script_fill_polls, script_idle,
+                                    script_before_command, script_wait_fd};
 
 } // namespace
 

@@ -1,0 +1,585 @@
+// Spooled input: the bytes of a pipe, a FIFO, standard input or a compressed file, taken
+// as they arrive, decompressed, with their colour sequences left out, and appended to an
+// unnamed temporary file. The viewer reads that file like any other; while it waits for
+// a key the spool goes on taking what arrives, and a reader that needs bytes not yet
+// there waits for them here.
+//
+//   source --read--> decoder (gzip, xz, bzip2, zstd, or none) --> colour filter --> file
+#include "frame/dos_spool.h"
+
+#include <bzlib.h>
+#include <fcntl.h>
+#include <lzma.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "frame/dos.h"
+
+namespace {
+
+constexpr size_t chunk_size = 64 * 1024;
+// The viewer shows 65000 display lines at most. A display line takes at most 249 bytes
+// under the text rule and 251 under the byte rule (with the byte after its CR or 0x8D),
+// so the spool stops once both counts pass the limit, a line more included for the
+// "(**LIMIT**)" that says the input goes on.
+constexpr long lines_wanted = 65002;
+constexpr int text_line_most = 249;
+constexpr int byte_line_most = 251;
+
+enum class codec { none, gzip, xz, bzip2, zstd };
+
+// --- Decoders -----------------------------------------------------------------------------
+
+// The decompressor of one stream, whichever it is.
+struct decoder {
+    codec kind = codec::none;
+    bool started = false;
+    z_stream gz{};
+    lzma_stream xz = LZMA_STREAM_INIT;
+    bz_stream bz{};
+    ZSTD_DStream* zs = nullptr;
+};
+
+// What the first bytes of a stream say it is.
+codec codec_of(const unsigned char* b, size_t n) {
+    if (n >= 2 && b[0] == 0x1F && b[1] == 0x8B) return codec::gzip;
+    if (n >= 6 && std::memcmp(b, "\xFD" "7zXZ\0", 6) == 0) return codec::xz;
+    if (n >= 3 && std::memcmp(b, "BZh", 3) == 0) return codec::bzip2;
+    if (n >= 4 && std::memcmp(b, "\x28\xB5\x2F\xFD", 4) == 0) return codec::zstd;
+    return codec::none;
+}
+
+bool start_decoder(decoder& d) {
+    d.started = true;
+    switch (d.kind) {
+    case codec::none:
+        return true;
+    case codec::gzip:
+        return inflateInit2(&d.gz, 16 + MAX_WBITS) == Z_OK;
+    case codec::xz:
+        return lzma_stream_decoder(&d.xz, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK;
+    case codec::bzip2:
+        return BZ2_bzDecompressInit(&d.bz, 0, 0) == BZ_OK;
+    case codec::zstd:
+        d.zs = ZSTD_createDStream();
+        return d.zs && !ZSTD_isError(ZSTD_initDStream(d.zs));
+    }
+    return false;
+}
+
+void end_decoder(decoder& d) {
+    if (!d.started) return;
+    switch (d.kind) {
+    case codec::none:
+        break;
+    case codec::gzip:
+        inflateEnd(&d.gz);
+        break;
+    case codec::xz:
+        lzma_end(&d.xz);
+        break;
+    case codec::bzip2:
+        BZ2_bzDecompressEnd(&d.bz);
+        break;
+    case codec::zstd:
+        ZSTD_freeDStream(d.zs);
+        break;
+    }
+    d.started = false;
+}
+
+// Decodes in[0, n) into out, appending. Returns false when the stream is damaged. A
+// stream of several members (gzip, bzip2) goes on with the next one.
+bool decode(decoder& d, const unsigned char* in, size_t n, std::string& out) {
+    unsigned char buf[chunk_size];
+    switch (d.kind) {
+    case codec::none:
+        out.append(reinterpret_cast<const char*>(in), n);
+        return true;
+    case codec::gzip:
+        d.gz.next_in = const_cast<unsigned char*>(in);
+        d.gz.avail_in = static_cast<uInt>(n);
+        while (d.gz.avail_in > 0) {
+            d.gz.next_out = buf;
+            d.gz.avail_out = sizeof buf;
+            int r = inflate(&d.gz, Z_NO_FLUSH);
+            out.append(reinterpret_cast<char*>(buf), sizeof buf - d.gz.avail_out);
+            if (r == Z_STREAM_END) {
+                if (inflateReset(&d.gz) != Z_OK) return false;
+            } else if (r != Z_OK && !(r == Z_BUF_ERROR && d.gz.avail_out != 0)) {
+                return false;
+            }
+        }
+        return true;
+    case codec::xz:
+        d.xz.next_in = in;
+        d.xz.avail_in = n;
+        while (d.xz.avail_in > 0) {
+            d.xz.next_out = buf;
+            d.xz.avail_out = sizeof buf;
+            lzma_ret r = lzma_code(&d.xz, LZMA_RUN);
+            out.append(reinterpret_cast<char*>(buf), sizeof buf - d.xz.avail_out);
+            if (r != LZMA_OK && r != LZMA_STREAM_END) return false;
+            if (r == LZMA_STREAM_END) break;
+        }
+        return true;
+    case codec::bzip2:
+        d.bz.next_in = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
+        d.bz.avail_in = static_cast<unsigned>(n);
+        while (d.bz.avail_in > 0) {
+            d.bz.next_out = reinterpret_cast<char*>(buf);
+            d.bz.avail_out = sizeof buf;
+            int r = BZ2_bzDecompress(&d.bz);
+            out.append(reinterpret_cast<char*>(buf), sizeof buf - d.bz.avail_out);
+            if (r == BZ_STREAM_END) { // the next stream, if any, follows at once
+                char* next = d.bz.next_in;
+                unsigned left = d.bz.avail_in;
+                BZ2_bzDecompressEnd(&d.bz);
+                d.bz = {};
+                if (BZ2_bzDecompressInit(&d.bz, 0, 0) != BZ_OK) return false;
+                d.bz.next_in = next;
+                d.bz.avail_in = left;
+            } else if (r != BZ_OK) {
+                return false;
+            }
+        }
+        return true;
+    case codec::zstd: {
+        ZSTD_inBuffer zin{in, n, 0};
+        while (zin.pos < zin.size) {
+            ZSTD_outBuffer zout{buf, sizeof buf, 0};
+            size_t r = ZSTD_decompressStream(d.zs, &zout, &zin);
+            out.append(reinterpret_cast<char*>(buf), zout.pos);
+            if (ZSTD_isError(r)) return false;
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+// The input has ended: the decoder gives what it still holds. Returns false when the
+// stream stopped in the middle, cut short or damaged.
+bool finish(decoder& d, std::string& out) {
+    unsigned char buf[chunk_size];
+    switch (d.kind) {
+    case codec::none:
+        return true;
+    case codec::gzip:
+        return d.gz.total_in == 0; // no member begun and not ended
+    case codec::bzip2:
+        return d.bz.total_in_lo32 == 0 && d.bz.total_in_hi32 == 0;
+    case codec::xz:
+        for (;;) {
+            d.xz.next_in = nullptr;
+            d.xz.avail_in = 0;
+            d.xz.next_out = buf;
+            d.xz.avail_out = sizeof buf;
+            lzma_ret r = lzma_code(&d.xz, LZMA_FINISH);
+            out.append(reinterpret_cast<char*>(buf), sizeof buf - d.xz.avail_out);
+            if (r == LZMA_STREAM_END) return true;
+            if (r != LZMA_OK || d.xz.avail_out != 0) return false;
+        }
+    case codec::zstd:
+        for (;;) {
+            ZSTD_inBuffer zin{nullptr, 0, 0};
+            ZSTD_outBuffer zout{buf, sizeof buf, 0};
+            size_t r = ZSTD_decompressStream(d.zs, &zout, &zin);
+            out.append(reinterpret_cast<char*>(buf), zout.pos);
+            if (ZSTD_isError(r)) return false;
+            if (zout.pos < zout.size) return r == 0; // all flushed: 0 when a frame ended
+        }
+    }
+    return false;
+}
+
+// --- The colour filter --------------------------------------------------------------------
+
+// Leaves out the SGR sequences (ESC [ params m) and the hyperlinks (ESC ] 8 ; ... ST, ST
+// being ESC \ or BEL) that programs write into pipes; every other byte goes through as
+// it is, other sequences included. A sequence may be cut between two chunks.
+struct colour_filter {
+    enum state_t { text, esc, csi, osc, link, link_esc } state = text;
+    std::string held; // the bytes of a sequence not yet decided
+};
+
+constexpr size_t held_most = 256; // a longer "sequence" is no sequence: it goes through
+constexpr std::string_view link_start = "\x1b]8;";
+
+// The held bytes go through as they are, and the filter is back in text.
+void let_through(colour_filter& f, std::string& out) {
+    out += f.held;
+    f.held.clear();
+    f.state = colour_filter::text;
+}
+
+void filter_byte(colour_filter& f, char c, std::string& out) {
+    using s = colour_filter::state_t;
+    switch (f.state) {
+    case s::text:
+        if (c != '\x1b') {
+            out += c;
+            return;
+        }
+        f.state = s::esc;
+        f.held = c;
+        return;
+    case s::esc:
+        if (c == '[' || c == ']') {
+            f.held += c;
+            f.state = c == '[' ? s::csi : s::osc;
+            return;
+        }
+        let_through(f, out);
+        filter_byte(f, c, out); // it may begin a sequence of its own
+        return;
+    case s::csi:
+        f.held += c;
+        if (c >= 0x40 && c <= 0x7E) { // the final byte: SGR is left out, the rest kept
+            if (c == 'm') f.held.clear();
+            let_through(f, out);
+        } else if (c < 0x20 || f.held.size() > held_most) {
+            let_through(f, out);
+        }
+        return;
+    case s::osc:
+        f.held += c;
+        if (f.held.size() == link_start.size() && f.held == link_start) {
+            f.held.clear();
+            f.state = s::link;
+        } else if (link_start.compare(0, f.held.size(), f.held) != 0) {
+            let_through(f, out);
+        }
+        return;
+    case s::link: // dropped up to its ST
+        if (c == '\a') f.state = s::text;
+        if (c == '\x1b') f.state = s::link_esc;
+        return;
+    case s::link_esc:
+        f.state = c == '\\' ? s::text : s::link;
+        return;
+    }
+}
+
+// Overstruck text, as man writes it for a terminal: "N BS N" is a bold N, "_ BS x" an
+// underlined x. Each such pair becomes its one character, so that a line is as long as
+// it looks; any other backspace stays. A character is a whole UTF-8 sequence.
+struct overstrike_filter {
+    std::string last; // the character written last, held until the next shows
+    bool backspaced = false; // a BS came after it
+};
+
+bool is_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The character after "last BS": what the pair shows, or nothing when it is no overstrike.
+bool overstruck(const std::string& first, const std::string& second, std::string& shown) {
+    if (first == second || first == "_") {
+        shown = second;
+        return true;
+    }
+    if (second == "_") {
+        shown = first;
+        return true;
+    }
+    return false;
+}
+
+// Takes the next whole character (its bytes).
+void overstrike_char(overstrike_filter& f, const std::string& ch, std::string& out) {
+    if (f.backspaced) {
+        f.backspaced = false;
+        std::string shown;
+        if (overstruck(f.last, ch, shown)) {
+            f.last = shown; // "x BS x BS x" folds on
+            return;
+        }
+        out += f.last;
+        out += '\b';
+        f.last = ch;
+        return;
+    }
+    if (ch == "\b" && !f.last.empty() && f.last != "\n") {
+        f.backspaced = true;
+        return;
+    }
+    out += f.last;
+    f.last = ch;
+}
+
+// Takes bytes, groups them into characters and folds the overstrikes among them.
+void overstrike_bytes(overstrike_filter& f, const std::string& in, std::string& out) {
+    for (size_t i = 0; i < in.size();) {
+        size_t n = 1;
+        if (static_cast<unsigned char>(in[i]) >= 0xC0)
+            while (i + n < in.size() && n < 4 && is_continuation(in[i + n])) ++n;
+        // A sequence cut by the chunk's end is taken as it stands: overstrikes of it are rare.
+        overstrike_char(f, in.substr(i, n), out);
+        i += n;
+    }
+}
+
+// What the filter still holds, once the input has ended.
+void overstrike_end(overstrike_filter& f, std::string& out) {
+    out += f.last;
+    if (f.backspaced) out += '\b';
+    f = {};
+}
+
+} // namespace
+
+// --- The spool ------------------------------------------------------------------------------
+
+struct dos_spool {
+    int source = -1;         // the input, until it ends or is let go
+    int file = -1;           // where the spool's bytes go
+    bool own_file = true;    // the file is the spool's own temporary file
+    spool_options options;
+    decoder dec;
+    bool head_seen = false;  // the first bytes have decided the decoder
+    std::string head;        // the first bytes, until they have
+    colour_filter filter;
+    overstrike_filter strike;
+    int64_t length = 0;      // bytes written to the file
+    bool complete = false;
+    bool damaged = false;
+    bool failed = false;     // a write to the file failed
+    std::time_t began = 0;
+    int rule = -1;           // the viewer's reading rule, -1 while not told
+    long text_lines = 0, byte_lines = 0;
+    int text_run = 0, byte_run = 0;
+};
+
+namespace {
+
+// An unnamed file in $TMPDIR (else /tmp) that goes away with its last descriptor; where
+// O_TMPFILE is refused, a named one unlinked at once.
+int make_spool_file() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string where = dir && *dir ? dir : "/tmp";
+    int fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string name = where + "/orvo-spool-XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
+    return fd;
+}
+
+// Counts the display lines of bytes appended to the spool, by both rules at the widest
+// width, up to the bound.
+void count_lines(dos_spool* sp, const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        char c = p[i];
+        if (c == '\n' || ++sp->text_run == text_line_most) {
+            ++sp->text_lines;
+            sp->text_run = 0;
+        }
+        if (c == '\r' || c == '\x8d' || ++sp->byte_run == byte_line_most) {
+            ++sp->byte_lines;
+            sp->byte_run = 0;
+        }
+    }
+}
+
+bool holds_enough(const dos_spool* sp) {
+    bool text = sp->rule == 1 || sp->text_lines >= lines_wanted;
+    bool bytes = sp->rule == 0 || sp->byte_lines >= lines_wanted;
+    return sp->options.bounded && text && bytes;
+}
+
+void let_go_of_source(dos_spool* sp) {
+    if (sp->source >= 0) close(sp->source);
+    sp->source = -1;
+    sp->complete = true;
+    end_decoder(sp->dec);
+}
+
+// Appends bytes to the spool's file, or writes them on to the output it was given (which
+// may be a pipe).
+void append(dos_spool* sp, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size() && !sp->failed;) {
+        const char* from = bytes.data() + done;
+        const size_t n = bytes.size() - done;
+        ssize_t w = sp->own_file ? pwrite(sp->file, from, n, sp->length) : write(sp->file, from, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            sp->failed = true;
+            break;
+        }
+        done += static_cast<size_t>(w);
+        sp->length += w;
+    }
+    if (sp->options.bounded) count_lines(sp, bytes.data(), bytes.size());
+}
+
+// Runs decoded bytes through the colour filter into the file.
+void filter_and_append(dos_spool* sp, const std::string& decoded) {
+    if (!sp->options.drop_colours) return append(sp, decoded);
+    std::string kept, folded;
+    kept.reserve(decoded.size());
+    for (char c : decoded) filter_byte(sp->filter, c, kept);
+    folded.reserve(kept.size());
+    overstrike_bytes(sp->strike, kept, folded);
+    append(sp, folded);
+}
+
+// Runs raw source bytes through the decoder and the filter into the file.
+void take(dos_spool* sp, const unsigned char* in, size_t n) {
+    std::string decoded;
+    if (!decode(sp->dec, in, n, decoded)) {
+        sp->damaged = true;
+        let_go_of_source(sp);
+    }
+    filter_and_append(sp, decoded);
+    if (holds_enough(sp)) let_go_of_source(sp);
+}
+
+// The first bytes decide the decoder; until there are enough of them they are held.
+void take_head(dos_spool* sp, const unsigned char* in, size_t n, bool ended) {
+    sp->head.append(reinterpret_cast<const char*>(in), n);
+    if (sp->head.size() < 6 && !ended) return;
+    sp->head_seen = true;
+    const auto* h = reinterpret_cast<const unsigned char*>(sp->head.data());
+    sp->dec.kind = sp->options.decompress ? codec_of(h, sp->head.size()) : codec::none;
+    if (!start_decoder(sp->dec)) {
+        sp->damaged = true;
+        let_go_of_source(sp);
+        return;
+    }
+    std::string held;
+    held.swap(sp->head);
+    take(sp, reinterpret_cast<const unsigned char*>(held.data()), held.size());
+}
+
+// The source has ended: what the filter holds goes out, and a compressed stream that
+// stopped in the middle is damaged.
+void source_ended(dos_spool* sp) {
+    if (!sp->head_seen) take_head(sp, nullptr, 0, true);
+    if (sp->complete) return;
+    std::string rest;
+    if (!finish(sp->dec, rest)) sp->damaged = true;
+    filter_and_append(sp, rest);
+    std::string held; // a sequence cut by the end goes out as it is; a hyperlink does not
+    if (sp->filter.state != colour_filter::link) held = sp->filter.held;
+    sp->filter = {};
+    std::string last;
+    overstrike_bytes(sp->strike, held, last);
+    overstrike_end(sp->strike, last);
+    append(sp, last);
+    let_go_of_source(sp);
+}
+
+// Reads what the source has, waiting at most timeout_ms. Returns whether bytes were added.
+bool read_source(dos_spool* sp, int timeout_ms) {
+    if (sp->complete) return false;
+    pollfd p{sp->source, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    unsigned char buf[chunk_size];
+    ssize_t got = read(sp->source, buf, sizeof buf);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    int64_t before = sp->length;
+    if (got <= 0) {
+        source_ended(sp);
+    } else if (!sp->head_seen) {
+        take_head(sp, buf, static_cast<size_t>(got), false);
+    } else {
+        take(sp, buf, static_cast<size_t>(got));
+    }
+    return sp->length > before;
+}
+
+} // namespace
+
+dos_spool* spool_open(int source_fd, const spool_options& options, int out_fd) {
+    int file = out_fd >= 0 ? out_fd : make_spool_file();
+    if (file < 0) return nullptr;
+    auto* sp = new dos_spool;
+    sp->source = source_fd;
+    sp->file = file;
+    sp->own_file = out_fd < 0;
+    sp->options = options;
+    sp->began = std::time(nullptr);
+    return sp;
+}
+
+int spool_file(const dos_spool* sp) {
+    return sp->file;
+}
+
+bool spool_pump(dos_spool* sp) {
+    bool added = false;
+    while (!sp->complete && read_source(sp, 0)) added = true;
+    return added;
+}
+
+bool spool_more(dos_spool* sp) {
+    bool notice = false;
+    bool added = spool_pump(sp);
+    while (!added && !sp->complete) {
+        if (!notice) {
+            notice = true;
+            if (dos_waiting_for_input) dos_waiting_for_input(true);
+        }
+        if (key_waiting_or_fd(sp->source, -1)) break;
+        added = spool_pump(sp);
+    }
+    if (notice && dos_waiting_for_input) dos_waiting_for_input(false);
+    return added;
+}
+
+bool spool_drain(dos_spool* sp) {
+    while (!sp->complete && !sp->failed) read_source(sp, -1);
+    return !sp->failed;
+}
+
+bool spool_complete(const dos_spool* sp) {
+    return sp->complete;
+}
+
+long spool_lines(const dos_spool* sp) {
+    return sp->text_lines;
+}
+
+bool spool_damaged(const dos_spool* sp) {
+    return sp->damaged;
+}
+
+int spool_source(const dos_spool* sp) {
+    return sp->source;
+}
+
+std::time_t spool_began(const dos_spool* sp) {
+    return sp->began;
+}
+
+void spool_rule(dos_spool* sp, int rule) {
+    sp->rule = rule;
+    if (!sp->complete && holds_enough(sp)) let_go_of_source(sp);
+}
+
+void spool_close(dos_spool* sp) {
+    if (!sp) return;
+    if (sp->source >= 0) close(sp->source);
+    end_decoder(sp->dec);
+    if (sp->own_file) close(sp->file);
+    delete sp;
+}
+
+bool spool_compressed(const unsigned char* head, size_t n) {
+    return codec_of(head, n) != codec::none;
+}
+
+void (*dos_waiting_for_input)(bool waiting) = nullptr;

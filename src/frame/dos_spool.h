@@ -1,0 +1,52 @@
+// What the OS layer's files share for spooled input: input that is not a plain file
+// (standard input, a pipe or FIFO, a compressed file) copied, decompressed and with its
+// colour sequences dropped, into an unnamed temporary file that the viewer then reads as
+// any regular file.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+struct dos_spool;
+
+// How the spool takes its source.
+struct spool_options {
+    bool decompress = true;   // a gzip, xz, bzip2 or zstd stream is decompressed
+    bool drop_colours = true; // ESC [ ... m and ESC ] 8 ; ... ST are left out
+    bool bounded = true;      // it stops once it holds 65000 display lines and a byte more
+};
+
+// Starts spooling from source_fd (taken over; closed when the spool is). The spool's
+// bytes go to out_fd: a new unnamed temporary file when out_fd is -1 (spool_file then
+// names it), else out_fd itself, written in order. nullptr, with errno set, when no
+// temporary file can be made.
+dos_spool* spool_open(int source_fd, const spool_options& options, int out_fd);
+// The temporary file the spool writes, at its full length so far.
+int spool_file(const dos_spool* sp);
+// Takes what the source has now, without waiting. Returns whether bytes were added.
+bool spool_pump(dos_spool* sp);
+// Waits for more bytes, pumping, until some are added (true), the source ends (false), or
+// a key is waiting (false): the viewer shows what has arrived and acts on the key.
+bool spool_more(dos_spool* sp);
+// Takes everything the source has, waiting for it, with no keyboard (the copy to an
+// output that is not a terminal). False when it could not all be written.
+bool spool_drain(dos_spool* sp);
+// Whether the source has ended (or was let go at the bound): nothing more will come.
+bool spool_complete(const dos_spool* sp);
+// The display lines the spool holds so far, by the text rule at the widest width.
+long spool_lines(const dos_spool* sp);
+// Whether the compressed stream was damaged or cut short: the spool ends with what
+// could be decompressed.
+bool spool_damaged(const dos_spool* sp);
+// The source's descriptor while it is open, else -1.
+int spool_source(const dos_spool* sp);
+// When the spool began: the date the viewer shows for input that has none of its own.
+std::time_t spool_began(const dos_spool* sp);
+// Which rule the viewer reads the spool by (0 text, 1 bytes): the bound then counts
+// display lines by that rule alone.
+void spool_rule(dos_spool* sp, int rule);
+// Lets go of the source and the decoder, and the temporary file unless it was given.
+void spool_close(dos_spool* sp);
+
+// Whether the first bytes of a file begin a gzip, xz, bzip2 or zstd stream.
+bool spool_compressed(const unsigned char* head, size_t n);
