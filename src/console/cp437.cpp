@@ -1,6 +1,8 @@
 #include "console/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -97,4 +99,62 @@ int cp437_from_unicode(uint32_t cp) {
     for (int b = 0x80; b <= 0xFF; ++b)
         if (glyph_code[b] == cp) return b;
     return -1;
+}
+
+namespace {
+
+// Characters of no width: combining marks, the zero-width ones and the byte order mark.
+struct code_range {
+    char32_t first, last;
+};
+constexpr code_range no_width[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+    {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x2064},
+    {0x2066, 0x206F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
+};
+
+// Look-alikes for characters code page 437 lacks, sorted by code point.
+struct look_alike {
+    char32_t code;
+    uint8_t glyph;
+};
+constexpr look_alike look_alikes[] = {
+    {0x00AD, '-'},  {0x02BC, '\''}, {0x02C6, '^'},  {0x02DC, '~'},  {0x2002, ' '},
+    {0x2003, ' '},  {0x2004, ' '},  {0x2005, ' '},  {0x2006, ' '},  {0x2007, ' '},
+    {0x2008, ' '},  {0x2009, ' '},  {0x200A, ' '},  {0x2010, '-'},  {0x2011, '-'},
+    {0x2012, '-'},  {0x2013, '-'},  {0x2014, '-'},  {0x2015, '-'},  {0x2018, '\''},
+    {0x2019, '\''}, {0x201A, '\''}, {0x201B, '\''}, {0x201C, '"'},  {0x201D, '"'},
+    {0x201E, '"'},  {0x201F, '"'},  {0x2020, '+'},  {0x2022, 0xF9}, {0x2023, 0x10},
+    {0x2026, '.'},  {0x202F, ' '},  {0x2032, '\''}, {0x2033, '"'},  {0x2039, '<'},
+    {0x203A, '>'},  {0x2043, '-'},  {0x2044, '/'},  {0x205F, ' '},  {0x20AC, 'E'},
+    {0x2122, 'T'},  {0x2190, 0x1B}, {0x2192, 0x1A}, {0x2212, '-'},  {0x2215, '/'},
+    {0x2217, '*'},  {0x2223, '|'},  {0x25AA, 0xFE}, {0x25B8, 0x10}, {0x25C2, 0x11},
+    {0x25E6, 'o'},  {0x2713, 0xFB}, {0x2714, 0xFB}, {0x2717, 'x'},  {0x2718, 'x'},
+    {0x3000, ' '},
+};
+
+// The code page 437 byte of each code point below 0x100 that it has, else 0.
+constexpr std::array<uint8_t, 256> make_latin1() {
+    std::array<uint8_t, 256> table{};
+    for (size_t b = 0x80; b < 256; ++b)
+        if (glyph_code[b] < 0x100) table[glyph_code[b]] = static_cast<uint8_t>(b);
+    return table;
+}
+constexpr std::array<uint8_t, 256> latin1 = make_latin1();
+
+} // namespace
+
+int cp437_cell(char32_t cp) {
+    if (cp < 0x80) return static_cast<int>(cp);
+    if (cp < 0x100 && latin1[cp]) return latin1[cp];
+    for (const code_range& r : no_width)
+        if (cp >= r.first && cp <= r.last) return cp437_combining;
+    auto alike = std::lower_bound(std::begin(look_alikes), std::end(look_alikes), cp,
+                                  [](const look_alike& a, char32_t c) { return a.code < c; });
+    if (alike != std::end(look_alikes) && alike->code == cp) return alike->glyph;
+    if (cp >= 0x100 && cp <= 0xFFFF) {
+        int b = cp437_from_unicode(cp);
+        if (b >= 0) return b;
+    }
+    return cp437_replacement;
 }

@@ -14,3 +14,12 @@ char cp437_ascii(uint8_t b);
 // The byte 0x80 to 0xFF whose glyph is the Unicode character cp, or -1 when none is.
 // Bytes below 0x80 are ASCII and control keys, which the keyboard reports as such.
 int cp437_from_unicode(uint32_t cp);
+
+// The glyph with --utf8 for the Unicode character cp: its code page 437 byte where code
+// page 437 has it (ASCII as itself); for the common characters it lacks, a look-alike
+// (dashes and the minus '-', quotes ' and ", the ellipsis and bullets, spaces ' ');
+// cp437_combining (-1) for a combining mark or other character of no width, which takes
+// no cell; else cp437_replacement.
+constexpr int cp437_combining = -1;
+constexpr uint8_t cp437_replacement = 0xFE; // the small square
+int cp437_cell(char32_t cp);

@@ -5,6 +5,7 @@
 #include "console/safe_text.h"
 
 #include "console/ascii.h"
+#include "console/utf8.h"
 
 #include <unistd.h>
 
@@ -13,34 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A character of UTF-8 text: its code point and the number of its bytes.
-struct utf8_char {
-    char32_t code;
-    size_t length;
-};
-
-// The well-formed UTF-8 sequence at the start of s (not empty); length 0 when s does not
-// start with one: a byte that cannot lead, a sequence cut short, an overlong form, a
-// surrogate or a code point above U+10FFFF.
-utf8_char first_utf8_char(std::string_view s) {
-    static constexpr char32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-    auto lead = static_cast<unsigned char>(s[0]);
-    size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
-               : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                              : 0;
-    if (n == 0 || n > s.size()) return {0, 0};
-    char32_t code = lead & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) {
-        auto next = static_cast<unsigned char>(s[i]);
-        if ((next & 0xC0) != 0x80) return {0, 0};
-        code = code << 6 | (next & 0x3F);
-    }
-    bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (code < lowest[n] || code > 0x10FFFF || surrogate) return {0, 0};
-    return {code, n};
-}
 
 // Characters beyond ASCII that a terminal acts on instead of showing: the C1 controls,
 // and the bidirectional controls, which reorder the text around them on the screen (a

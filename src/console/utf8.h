@@ -1,0 +1,35 @@
+// Reading UTF-8: the character a sequence of bytes begins, if it is a well-formed one.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// A character of UTF-8 text: its code point and the number of its bytes.
+struct utf8_char {
+    char32_t code;
+    size_t length;
+};
+
+// The well-formed UTF-8 sequence of two to four bytes at the start of s; length 0 when s
+// does not start with one: ASCII, a byte that cannot lead, a sequence cut short, an
+// overlong form, a surrogate or a code point above U+10FFFF.
+//   "\xC3\xA9" -> U+00E9, 2     "\xE2\x80\x94" -> U+2014, 3     "\xC0\xAF" -> 0 (overlong)
+inline utf8_char first_utf8_char(std::string_view s) {
+    static constexpr char32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (s.empty()) return {0, 0};
+    auto lead = static_cast<unsigned char>(s[0]);
+    size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
+    if (n == 0 || n > s.size()) return {0, 0};
+    char32_t code = lead & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        auto next = static_cast<unsigned char>(s[i]);
+        if ((next & 0xC0) != 0x80) return {0, 0};
+        code = code << 6 | (next & 0x3F);
+    }
+    bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (code < lowest[n] || code > 0x10FFFF || surrogate) return {0, 0};
+    return {code, n};
+}
