@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -93,7 +94,8 @@ void view_arguments(const std::vector<std::string>& files) {
 void copy_arguments(const std::vector<std::string>& files) {
     for (const std::string& arg : files)
         for (const std::string& path : paths_of(arg))
-            if (!dos_copy_view(path.c_str(), vs.raw)) note_unviewable(path.c_str(), dos_open_reason());
+            if (!dos_copy_view(path.c_str(), vs.raw))
+                note_unviewable(path.c_str(), dos_open_reason());
 }
 
 // Writes what is to be said on standard error and forgets it. Returns whether there was
@@ -118,8 +120,9 @@ bool ends_early(const program_options& options) {
 // -1 when the files are to be viewed.
 int answer_options(const program_options& options, const char* invocation) {
     if (!options.wrong.empty()) {
-        std::fprintf(stderr, "orvo: unknown option '%s'\nTry 'orvo --help'.\n",
-                     outside_text(options.wrong).c_str());
+        std::fprintf(stderr, "orvo: unknown option '%s'%s\nTry 'orvo --help'.\n",
+                     outside_text(options.wrong).c_str(),
+                     options.wrong_in_defaults ? " in ORVO" : "");
         return 2;
     }
     if (options.help) {
@@ -143,7 +146,8 @@ int answer_options(const program_options& options, const char* invocation) {
 // standard input is a pipe or a file (as when the program is a pager).
 program_options read_command_line(int argc, char** argv) {
     program_options options =
-        parse_options(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        parse_options(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
+                      option_words(std::getenv("ORVO")));
     if (options.files.empty() && !options.help && !options.version && options.wrong.empty() &&
         dos_stdin_is_input())
         options.files.push_back("-");

@@ -9,20 +9,25 @@
 namespace {
 
 // One option: its letter after "-" (0 for none), its name after "--", the line --help
-// shows for it, and the switch it sets.
+// shows for it, the switch it sets, and whether it is a mode that "--no-" turns off.
 struct option_row {
     char letter;
     const char* name;
     const char* help;
     bool program_options::*flag;
+    bool mode;
 };
 
 // clang-format off
 const option_row option_table[] = {
-    // letter  name        help                                 flag
-    {'h',      "help",     "show this help and exit",           &program_options::help},
-    {'V',      "version",  "show the name and version and exit", &program_options::version},
-    {0,        "raw",      "show a compressed file's own bytes", &program_options::raw},
+    // letter  name       help                                          flag                        mode
+    {'h',      "help",    "show this help and exit",                    &program_options::help,     false},
+    {'V',      "version", "show the name and version and exit",         &program_options::version,  false},
+    {'u',      "utf8",    "show UTF-8 text as its characters",          &program_options::utf8,     true},
+    {'t',      "text",    "read every file as text, line by line",      &program_options::text,     true},
+    {0,        "mouse",   "let the mouse wheel scroll the file",        &program_options::mouse,    true},
+    {0,        "vga",     "the exact VGA colours in 24-bit terminals",  &program_options::vga,      true},
+    {0,        "raw",     "show a compressed file's own bytes",         &program_options::raw,      true},
 };
 // clang-format on
 
@@ -55,9 +60,11 @@ bool parse_start_line(const std::string& arg, uint16_t& line) {
 bool take_option(const std::string& arg, program_options& options) {
     if (arg[0] == '+') return parse_start_line(arg, options.start_line);
     if (arg.rfind("--", 0) == 0) {
-        const option_row* row = by_name(arg.substr(2));
-        if (!row) return false;
-        options.*row->flag = true;
+        std::string name = arg.substr(2);
+        bool on = name.rfind("no-", 0) != 0;
+        const option_row* row = by_name(on ? name : name.substr(3));
+        if (!row || (!on && !row->mode)) return false;
+        options.*row->flag = on;
         return true;
     }
     // One or more letters: "-h", "-hV".
@@ -75,8 +82,16 @@ bool looks_like_option(const std::string& arg) {
 
 } // namespace
 
-program_options parse_options(const std::vector<std::string>& args) {
+program_options parse_options(const std::vector<std::string>& args,
+                              const std::vector<std::string>& defaults) {
     program_options options;
+    for (const std::string& word : defaults) { // options only; the command line comes after
+        bool taken = looks_like_option(word) && take_option(word, options);
+        if (!taken && options.wrong.empty()) {
+            options.wrong = word;
+            options.wrong_in_defaults = true;
+        }
+    }
     size_t i = 0;
     for (; i < args.size() && looks_like_option(args[i]); ++i) {
         if (args[i] == "--") {
@@ -104,11 +119,29 @@ std::string help_text(const std::string& name) {
         text += left + std::string(left.size() < 17 ? 17 - left.size() : 1, ' ') + row.help + "\n";
     }
     text += "  --             end of the options: every argument after it is a FILE\n"
+            "Each mode has a --no- form too (--no-utf8). The environment variable ORVO\n"
+            "holds options read before the command line, which wins: for today's files,\n"
+            "export ORVO='--utf8 --text'.\n"
             "\n"
             "When standard output is not a terminal, the files are copied to it unchanged.\n"
             "Exit status: 0 when every file was viewed, 1 when one could not be, 2 for a\n"
             "wrong option or when there is no terminal to view on.\n";
     return text;
+}
+
+std::vector<std::string> option_words(const char* text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\n') {
+            word += *p;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
 }
 
 std::string version_text() {
