@@ -61,10 +61,43 @@ TEST(parse_options, options_come_before_the_files) {
     }
 }
 
+// ORVO holds default options, read first; the command line overrides them.
+TEST(parse_options, defaults_from_orvo_give_way_to_the_command_line) {
+    struct defaults_case {
+        const char* orvo;
+        std::vector<std::string> args;
+        bool utf8, text, mouse, vga, raw;
+        std::string wrong;
+        bool wrong_in_defaults;
+    };
+    const defaults_case cases[] = {
+        {"--utf8 --text", {"a.txt"}, true, true, false, false, false, "", false},
+        {"  -u\t-t  --mouse ", {"a.txt"}, true, true, true, false, false, "", false},
+        {"--utf8 --text", {"--no-utf8", "a.txt"}, false, true, false, false, false, "", false},
+        {"--no-vga", {"--vga", "a.txt"}, false, false, false, true, false, "", false},
+        {"--raw", {"--no-raw"}, false, false, false, false, false, "", false},
+        {"", {"-ut", "--mouse", "--vga", "a"}, true, true, true, true, false, "", false},
+        {"--utf8 a.txt", {"b.txt"}, true, false, false, false, false, "a.txt", true},
+        {"--bogus", {"a.txt"}, false, false, false, false, false, "--bogus", true},
+        {"", {"--no-help"}, false, false, false, false, false, "--no-help", false},
+    };
+    for (const defaults_case& c : cases) {
+        program_options o = parse_options(c.args, option_words(c.orvo));
+        EXPECT_EQ(o.utf8, c.utf8) << c.orvo;
+        EXPECT_EQ(o.text, c.text) << c.orvo;
+        EXPECT_EQ(o.mouse, c.mouse) << c.orvo;
+        EXPECT_EQ(o.vga, c.vga) << c.orvo;
+        EXPECT_EQ(o.raw, c.raw) << c.orvo;
+        EXPECT_EQ(o.wrong, c.wrong) << c.orvo;
+        EXPECT_EQ(o.wrong_in_defaults, c.wrong_in_defaults) << c.orvo;
+    }
+}
+
 TEST(parse_options, help_names_every_option) {
     std::string help = help_text("orvo");
     EXPECT_EQ(help.rfind("Usage: orvo [OPTION]... [FILE]...\n", 0), 0u) << help;
-    for (const char* option : {"-h, --help", "-V, --version", "+N", "--  "})
+    for (const char* option : {"-h, --help", "-V, --version", "-u, --utf8", "-t, --text", "--mouse",
+                               "--vga", "--raw", "+N", "--  ", "ORVO"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_EQ(version_text().rfind("orvo 1.", 0), 0u) << version_text();
 }
