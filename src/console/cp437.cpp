@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -155,4 +156,27 @@ int cp437_cell(char32_t cp) {
         if (b >= 0) return b;
     }
     return cp437_replacement;
+}
+
+namespace {
+
+// Each letter of code page 437 whose other case is there too, and that upper case.
+constexpr std::pair<uint8_t, uint8_t> cases[] = {
+    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+    {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+};
+
+constexpr std::array<uint8_t, 256> make_upper() {
+    std::array<uint8_t, 256> table{};
+    for (size_t b = 0; b < 256; ++b)
+        table[b] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+    for (const auto& [lower, upper] : cases) table[lower] = upper;
+    return table;
+}
+constexpr std::array<uint8_t, 256> upper_of = make_upper();
+
+} // namespace
+
+uint8_t cp437_upper(uint8_t b) {
+    return upper_of[b];
 }

@@ -23,3 +23,8 @@ int cp437_from_unicode(uint32_t cp);
 constexpr int cp437_combining = -1;
 constexpr uint8_t cp437_replacement = 0xFE; // the small square
 int cp437_cell(char32_t cp);
+
+// The upper case of a code page 437 byte: a to z, and the accented letters that code page
+// 437 has in both cases (e with acute 0x82 becomes 0x90, n with tilde 0xA4 0xA5...);
+// every other byte as it is.
+uint8_t cp437_upper(uint8_t b);

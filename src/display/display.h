@@ -152,3 +152,14 @@ void show_input_wait(bool waiting);
 // count, as reading them would record them (the read width 250 only). The stream is set
 // after the last line taken; the last line counted is left to the caller's own reading.
 void take_counted_lines(uint16_t& count, uint16_t most);
+
+// --- UTF-8 text (utf8_cells.cpp) --------------------------------------------------------
+
+// The cells n bytes of UTF-8 text show in with --utf8, written to out (room for n): the
+// code page 437 cell of each well-formed character (console/cp437.h), none for a
+// combining mark, and each byte that is not part of one as its own glyph. Returns how
+// many.
+size_t utf8_cells(const char* in, size_t n, char* out);
+// The characters of n bytes of UTF-8 text as the line reader counts them with --utf8:
+// a well-formed sequence is one, every other byte one.
+size_t utf8_char_count(const char* in, size_t n);
