@@ -96,8 +96,11 @@ struct viewer_state {
     uint16_t resume_line = 0;         // latest hit line, for find again near the top
     uint16_t search_from = 0;         // bottom_line when the current text was typed
 
-    // Settings from the command line, for the whole run.
-    bool raw = false; // --raw: a compressed file is shown as its own bytes
+    // Settings from the command line (and ORVO), for the whole run.
+    bool utf8 = false;  // --utf8: a text file's UTF-8 characters each take one cell
+    bool text = false;  // --text: every file is read by the text rule, unclassified
+    bool mouse = false; // --mouse: the wheel scrolls
+    bool raw = false;   // --raw: a compressed file is shown as its own bytes
 
     // Mark and output: set by mark mode and the output prompt, kept for the whole run.
     uint16_t mark_start = 0;      // display lines before the first marked line

@@ -142,6 +142,14 @@ int answer_options(const program_options& options, const char* invocation) {
     return -1;
 }
 
+// The settings of the options, for the whole run.
+void take_settings(const program_options& options) {
+    vs.utf8 = options.utf8;
+    vs.text = options.text;
+    vs.mouse = options.mouse;
+    vs.raw = options.raw;
+}
+
 // The command line read, with standard input as the one file when none is named and
 // standard input is a pipe or a file (as when the program is a pager).
 program_options read_command_line(int argc, char** argv) {
@@ -177,7 +185,7 @@ int orvo_main(int argc, char** argv) {
         return 0;
     }
     con_whole_screen();
-    vs.raw = options.raw;
+    take_settings(options);
     start_line = options.start_line;
     reports.clear();
     int status = 0;

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "commands/commands.h"
 #include "console/ascii.h"
 #include "console/console.h"
+#include "console/utf8.h"
 #include "display/display.h"
 #include "frame/dos.h"
 #include "frame/state.h"
@@ -28,9 +30,28 @@ bool is_line_byte(int c) {
     return c == 0x0D || c == 0x0A || c == 0x00;
 }
 
+// With --utf8, after the lead byte c: takes the rest of a well-formed sequence, which is
+// then a text character. False, taking only continuation bytes, when there is none.
+bool takes_utf8_rest(dos_stream* fp, int c, int64_t& count) {
+    const size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                     : c >= 0xE0 && c <= 0xEF ? 3
+                     : c >= 0xF0 && c <= 0xF4 ? 4
+                                              : 0;
+    if (n == 0) return false;
+    char seq[4] = {static_cast<char>(c)};
+    for (size_t i = 1; i < n; ++i) {
+        int next = dos_peek(fp);
+        if (next < 0x80 || next > 0xBF) return false;
+        seq[i] = static_cast<char>(dos_getc(fp));
+        ++count;
+    }
+    return first_utf8_char(std::string_view(seq, n)).length == n;
+}
+
 // Reads the sample from the stream's position: true as soon as it holds a binary byte.
 // CR, LF and NUL count towards the budget but the byte after a run of them is always
-// classified; the end of the file reads as a text byte.
+// classified; the end of the file reads as a text byte. With --utf8 a well-formed
+// sequence of two to four bytes is a text character.
 bool sample_has_binary(dos_stream* fp) {
     int64_t count = 0;
     while (count < sample_size && !dos_eof(fp)) {
@@ -39,6 +60,7 @@ bool sample_has_binary(dos_stream* fp) {
             c = dos_getc(fp);
             ++count;
         } while (is_line_byte(c) && count < sample_run_limit);
+        if (vs.utf8 && takes_utf8_rest(fp, c, count)) continue;
         if (is_binary_byte(c)) return true;
     }
     return false;
@@ -98,6 +120,8 @@ void show_first_page(const char* path) {
         vs.file_kind = kind_text;
         dos_input_rule(vs.view_fp, vs.file_kind);
         dos_wait_for_lines(vs.view_fp, page_rows);
+    } else if (vs.text) {
+        vs.file_kind = kind_text; // --text: the text rule for every file, unsampled
     } else {
         classify_file();
     }

@@ -39,6 +39,49 @@ struct classify_case {
 
 class classify_file_test : public orvo_test {};
 
+// With --utf8 a well-formed UTF-8 character is text; a tilde and bytes that are not UTF-8
+// are binary as ever. With --text no file is sampled: all are read line by line.
+TEST_F(classify_file_test, utf8_characters_count_as_text_with_utf8) {
+    struct utf8_case {
+        const char* what;
+        std::string content;
+        int16_t kind, kind_utf8;
+    };
+    const utf8_case cases[] = {
+        {"accented letters", "R\xC3\xA9sum\xC3\xA9 \xE2\x80\x94 caf\xC3\xA9\n", 1, 0},
+        {"four-byte character", "ok \xF0\x9F\x98\x80 ok\n", 1, 0},
+        {"a tilde", "caf\xC3\xA9 ~ home\n", 1, 1},
+        {"a lone continuation byte",
+         "a\xA9"
+         "b\n",
+         1, 1},
+        {"a lead byte without its rest",
+         "a\xE2\x80"
+         "b\n",
+         1, 1},
+        {"an overlong form",
+         "a\xE0\x80\x80"
+         "b\n",
+         1, 1},
+    };
+    for (const auto& c : cases) {
+        for (bool utf8 : {false, true}) {
+            reset_all();
+            vs.utf8 = utf8;
+            open_unclassified(dir.file("f", c.content));
+            classify_file();
+            EXPECT_EQ(vs.file_kind, utf8 ? c.kind_utf8 : c.kind) << c.what << (utf8 ? " -u" : "");
+            EXPECT_EQ(dos_tell(vs.view_fp), 0);
+        }
+    }
+    reset_all();
+    dir.file("g", "path ~ home\nline two\n");
+    std::string path = dir.path + "/g";
+    EXPECT_EQ(run_orvo({"--text", path}, {}), status_script_end);
+    EXPECT_EQ(vs.file_kind, 0);
+    EXPECT_EQ(screen_line(2), "line two");
+}
+
 TEST_F(classify_file_test, sample_decides_text_or_binary) {
     const std::vector<classify_case> cases = {
         {"empty file", "", 0},
