@@ -7,7 +7,7 @@ if [ $# -gt 0 ]; then
     packages=("$@")
 else
     packages=(cmake ninja-build g++ libgtest-dev tmux clang libclang-rt-14-dev clang-format clang-tidy
-              man-db groff-base)
+              man-db groff-base xvfb xterm xdotool xfonts-base)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -184,11 +184,60 @@ extern const command_row command_table[] = {
 // clang-format on
 extern const size_t command_table_size = std::size(command_table);
 
+namespace {
+
+// Alt with a letter from a terminal that sets the eighth bit for Alt instead of sending
+// ESC before the letter: Alt-L (0x6C) arrives as U+00EC, which the keyboard gives as its
+// code page 437 byte 0x8D with no scan code. The letters a to z and A to Z whose
+// character with the eighth bit set is in code page 437, and the Alt codes they stand for.
+struct eighth_bit_alt {
+    uint16_t code;
+    uint16_t alt;
+};
+
+// clang-format off
+constexpr eighth_bit_alt eighth_bit_alts[] = {
+    {0x00A0, 0x1E00}, // U+00E1 a acute: Alt-A
+    {0x0083, 0x3000}, // U+00E2 a circumflex: Alt-B
+    {0x0084, 0x2000}, // U+00E4 a diaeresis: Alt-D
+    {0x0086, 0x1200}, // U+00E5 a ring: Alt-E
+    {0x0091, 0x2100}, // U+00E6 ae: Alt-F
+    {0x0087, 0x2200}, // U+00E7 c cedilla: Alt-G
+    {0x008A, 0x2300}, // U+00E8 e grave: Alt-H
+    {0x0082, 0x1700}, // U+00E9 e acute: Alt-I
+    {0x0088, 0x2400}, // U+00EA e circumflex: Alt-J
+    {0x0089, 0x2500}, // U+00EB e diaeresis: Alt-K
+    {0x008D, 0x2600}, // U+00EC i grave: Alt-L
+    {0x00A1, 0x3200}, // U+00ED i acute: Alt-M
+    {0x008C, 0x3100}, // U+00EE i circumflex: Alt-N
+    {0x008B, 0x1800}, // U+00EF i diaeresis: Alt-O
+    {0x00A4, 0x1000}, // U+00F1 n tilde: Alt-Q
+    {0x0095, 0x1300}, // U+00F2 o grave: Alt-R
+    {0x00A2, 0x1F00}, // U+00F3 o acute: Alt-S
+    {0x0093, 0x1400}, // U+00F4 o circumflex: Alt-T
+    {0x0094, 0x2F00}, // U+00F6 o diaeresis: Alt-V
+    {0x00F6, 0x1100}, // U+00F7 division: Alt-W
+    {0x0097, 0x1500}, // U+00F9 u grave: Alt-Y
+    {0x00A3, 0x2C00}, // U+00FA u acute: Alt-Z
+    {0x008E, 0x2000}, // U+00C4 A diaeresis: Alt-Shift-D
+    {0x008F, 0x1200}, // U+00C5 A ring: Alt-Shift-E
+    {0x0092, 0x2100}, // U+00C6 AE: Alt-Shift-F
+    {0x0080, 0x2200}, // U+00C7 C cedilla: Alt-Shift-G
+    {0x0090, 0x1700}, // U+00C9 E acute: Alt-Shift-I
+    {0x00A5, 0x1000}, // U+00D1 N tilde: Alt-Shift-Q
+};
+// clang-format on
+
+} // namespace
+
 // The main-row + and - act as the keypad's Grey + and Grey -: many keyboards and
-// terminals cannot tell them apart, and the viewer has no other use for them.
+// terminals cannot tell them apart, and the viewer has no other use for them. The
+// characters a terminal sends for Alt with a letter by setting the eighth bit act as that
+// Alt key; only here, so that the prompts keep them as the characters they are.
 uint16_t as_command(uint16_t code) {
     if (code == key_plus) return key_grey_plus;
     if (code == key_minus) return key_grey_minus;
+    if (const eighth_bit_alt* row = find_key_row(eighth_bit_alts, code)) return row->alt;
     return code;
 }
 

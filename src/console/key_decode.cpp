@@ -5,7 +5,7 @@
 //   Alt + character  ESC "d" -> Alt-D 0x2000
 //   a sequence       CSI  = ESC "[" params final: ESC "[A" Up, ESC "[6~" PgDn,
 //                           ESC "[1;5D" Ctrl-Left, ESC "[[A" F1 (Linux console),
-//                           ESC "[8^" Ctrl-End (rxvt)
+//                           ESC "[8^" Ctrl-End and ESC "[7$" Shift-Home (rxvt)
 //                    SS3  = ESC "O" final: ESC "OP" F1, ESC "Ok" keypad +, ESC "Oc"
 //                           Ctrl-Right (rxvt), ESC "O5D" Ctrl-Left (older xterm)
 //                    ESC before a sequence is Alt with its key: ESC ESC "[A" Alt-Up.
@@ -205,28 +205,53 @@ constexpr final_key ss3_finals[] = {
 // The Linux console's keypad in application mode sends - * / as ESC O S, R, Q.
 constexpr final_key linux_ss3_finals[] = {{'S', kp_minus}, {'R', kp_star}, {'Q', kp_slash}};
 
+// The keypad in application mode with NumLock off, where NumLock on gives plain digits:
+// ESC O x is Up, ESC O w Home, ESC O p Ins, ESC O n Del; ESC O u, the 5 in the middle, is
+// no key, as ESC [ E is.
+// clang-format off
+constexpr final_key keypad_cursor_finals[] = {
+    {'p', ins},   {'q', end},  {'r', down}, {'s', pgdn}, {'t', left}, {'u', no_key},
+    {'v', right}, {'w', home}, {'x', up},   {'y', pgup}, {'n', del},
+};
+// clang-format on
+
+// The row of final byte c in a table, or nullptr.
+template <size_t n>
+const final_key* final_row(const final_key (&table)[n], char c) {
+    for (const final_key& f : table)
+        if (f.final == c) return &f;
+    return nullptr;
+}
+
 // The key of final byte c in a table, adding the modifier the table gives it.
 template <size_t n>
 ext final_in(const final_key (&table)[n], char c, int& mods) {
-    for (const final_key& f : table)
-        if (f.final == c) {
-            mods |= f.mods;
-            return f.key;
-        }
-    return no_key;
+    const final_key* f = final_row(table, c);
+    if (!f) return no_key;
+    mods |= f->mods;
+    return f->key;
 }
 
 // The key of ESC [ n ~: 1 and 7 Home, 4 and 8 End (rxvt uses 7 and 8), 11 to 24 the
-// function keys; anything else (200 and 201 mark a paste) is no key.
+// function keys, 25 to 34 rxvt's Shift-F3 to Shift-F10 (its Shift-F1 and Shift-F2 are
+// 23 and 24, which stay F11 and F12 as every other terminal sends them); anything else
+// (200 and 201 mark a paste) is no key.
 ext tilde_key(int n) {
     // clang-format off
     static constexpr ext keys[] = {
         no_key, home, ins,    del, end, pgup, pgdn,   home, end, no_key, // 0 to 9
         no_key, f1,   f2,     f3,  f4,  f5,   no_key, f6,   f7,  f8,     // 10 to 19
-        f9,     f10,  no_key, f11, f12,                                  // 20 to 24
+        f9,     f10,  no_key, f11, f12, f3,   f4,     no_key, f5, f6,    // 20 to 29
+        no_key, f7,   f8,     f9,  f10,                                  // 30 to 34
     };
     // clang-format on
     return n >= 0 && n < static_cast<int>(sizeof keys) ? keys[n] : no_key;
+}
+
+// The modifier the number of ESC [ n ~ itself carries: Shift for rxvt's shifted function
+// keys.
+int tilde_mods(int n) {
+    return n >= 25 ? mod_shift : 0;
 }
 
 // --- Sequences ------------------------------------------------------------------------
@@ -275,12 +300,23 @@ int letter_mods(std::string_view params, const int (&p)[2]) {
     return xterm_mods(params.find(';') != std::string_view::npos ? p[1] : p[0]);
 }
 
-// Finds the end of the sequence starting at in[start]: parameter bytes, then a final byte
-// (rxvt's $ counts as one). Sets used, or incomplete; a broken sequence is swallowed up to
-// the byte that broke it.
+// Whether text is a number alone, as rxvt puts before its $.
+bool digits_only(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Finds the end of the sequence starting at in[start]: parameter and intermediate bytes,
+// then a final byte. $ is an intermediate byte (a terminal's answer ESC [ 2 ; 1 $ y), but
+// right after a number alone it is rxvt's final for Shift (ESC [ 7 $, Shift-Home). Sets
+// used, or incomplete; a broken sequence is swallowed up to the byte that broke it.
 size_t find_final(std::string_view in, size_t start, sequence& s) {
     size_t i = start;
-    while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x3F) ++i;
+    while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x3F &&
+           !(in[i] == '$' && digits_only(in.substr(start, i - start))))
+        ++i;
     if (i == in.size()) {
         s.incomplete = true;
         return i;
@@ -306,7 +342,7 @@ sequence parse_csi(std::string_view in) {
     char final = in[at];
     if (final == '~' || final == '$' || final == '^' || final == '@') {
         s.key = tilde_key(p[0]);
-        s.mods = final == '~' ? xterm_mods(p[1]) : rxvt_mods(final);
+        s.mods = (final == '~' ? xterm_mods(p[1]) : rxvt_mods(final)) | tilde_mods(p[0]);
     } else if (params.find(';') == std::string_view::npos || p[0] == 1) {
         // a key is ESC [ 1 ; m X; ESC [ 24 ; 1 R is a cursor report, no key
         s.mods = letter_mods(params, p);
@@ -324,9 +360,12 @@ sequence parse_ss3(std::string_view in, key_dialect dialect) {
     std::string_view params = in.substr(2, at - 2);
     if (!parse_params(params, p)) return s;
     s.mods = letter_mods(params, p);
-    s.key = dialect.linux_console && params.empty() ? final_in(linux_ss3_finals, in[at], s.mods)
-                                                    : no_key;
-    if (s.key == no_key) s.key = final_in(ss3_finals, in[at], s.mods);
+    const final_key* own = nullptr; // the dialect's own meaning of the final byte
+    if (params.empty() && dialect.linux_console) own = final_row(linux_ss3_finals, in[at]);
+    if (params.empty() && dialect.keypad_cursor_keys && !own)
+        own = final_row(keypad_cursor_finals, in[at]);
+    s.key = own ? own->key : final_in(ss3_finals, in[at], s.mods);
+    if (own) s.mods |= own->mods;
     return s;
 }
 

@@ -12,6 +12,11 @@
 // use for the keypad comma and F2 to F4.
 struct key_dialect {
     bool linux_console = false;
+    // The keypad is in application mode on a terminal that sends plain digits there while
+    // NumLock is on (xterm, rxvt-unicode, st, mlterm, zutty, VTE): ESC O p to y and ESC O n
+    // then come only from the keys NumLock leaves off, the cursor and editing keys. Without
+    // it they are the digits, as a VT100-style keypad sends them.
+    bool keypad_cursor_keys = false;
 };
 
 // What the first bytes of the input are.

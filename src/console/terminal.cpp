@@ -49,6 +49,14 @@ constexpr int flush_every_ms = 40; // flushes during long reads, at most this of
 // every few microseconds and the tty still looked at about once a millisecond.
 constexpr int polls_per_clock = 16;
 
+// Alt sends ESC before its key (xterm's metaSendsEscape, DECSET 1036), which xterm as
+// installed and mlterm otherwise leave off: they set the eighth bit for Alt. The setting
+// the terminal had is saved first (XTSAVE) and put back when the terminal is handed back
+// (XTRESTORE); a terminal that knows neither sequence ignores them.
+constexpr const char* alt_save = "\x1b[?1036s";
+constexpr const char* alt_sends_esc = "\x1b[?1036h";
+constexpr const char* alt_restore = "\x1b[?1036r";
+
 // Everything the backend keeps about the terminal.
 struct terminal_state {
     int fd = -1;                   // /dev/tty, -1 while not open
@@ -115,7 +123,7 @@ void each_ending_signal(F f) {
 struct restore_at_once {
     int fd = -1;
     termios normal{}; // a copy of the mode the terminal had
-    char bytes[32]{}; // no scroll region, the cursor on the row below the page, colours, keypad
+    char bytes[48]{}; // no scroll region, the cursor below the page, colours, Alt, keypad
     size_t length = 0;
 };
 
@@ -177,8 +185,8 @@ void put_back_at_once() {
 void prepare_put_back() {
     at_once.fd = term.fd;
     at_once.normal = term.normal;
-    int n = std::snprintf(at_once.bytes, sizeof at_once.bytes, "\x1b[r\x1b[%dH\x1b[m\x1b[?25h\x1b>",
-                          con_rows);
+    int n = std::snprintf(at_once.bytes, sizeof at_once.bytes,
+                          "\x1b[r\x1b[%dH\x1b[m\x1b[?25h%s\x1b>", con_rows, alt_restore);
     at_once.length = n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -285,9 +293,21 @@ void set_mode(const termios& mode) {
     tcsetattr(term.fd, TCSANOW, &mode);
 }
 
+// The keypad mode while the program runs. Application mode (ESC =) reports + and -
+// distinctly, and is the only mode in which zutty's keypad sends its cursor keys at all;
+// the terminals that set dialect.keypad_cursor_keys send the digits as digits there while
+// NumLock is on. The Linux console sends ESC O digits whatever NumLock is in application
+// mode, so it keeps the numeric mode (ESC >), where NumLock off gives the cursor keys.
+const char* keypad_mode() {
+    return term.dialect.linux_console ? "\x1b>" : "\x1b=";
+}
+
 // Raw mode: bytes as typed, no echo, Ctrl-C and Ctrl-Z as keys; output processing is
-// left as the user has it. The keypad reports + and - distinctly (ESC =).
+// left as the user has it. Alt sends ESC, the terminal's own setting saved first when the
+// terminal is taken (not when raw mode is set again after a SIGCONT), and the keypad is in
+// the mode keypad_mode chooses.
 void enter_raw() {
+    bool taking = !term.raw;
     termios raw = term.normal;
     raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
     raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
@@ -300,16 +320,16 @@ void enter_raw() {
     raw_on = 1; // before the mode: a fault in between restores a mode that is still normal
     set_mode(raw);
     term.raw = true;
-    send("\x1b=");
+    send(std::string(taking ? alt_save : "") + alt_sends_esc + keypad_mode());
 }
 
-// The terminal as it was: colours, cursor, keypad and mode. After a fatal signal, or when
+// The terminal as it was: colours, cursor, Alt, keypad and mode. After a fatal signal, or when
 // the terminal did not take the way out's bytes, one attempt that does not wait, which
 // also ends the scroll region and leaves the cursor on the row below the page, where the
 // shell goes on.
 void leave_raw() {
     if (!term.raw) return;
-    send("\x1b[m\x1b[?25h\x1b>");
+    send(std::string("\x1b[m\x1b[?25h") + alt_restore + "\x1b>");
     if (fatal_signal || term.stuck)
         put_back_at_once();
     else
@@ -328,6 +348,7 @@ void choose_mode() {
     std::string type = name ? name : "";
     term.mode.colors8 = type == "linux";
     term.dialect.linux_console = type == "linux";
+    term.dialect.keypad_cursor_keys = !term.dialect.linux_console; // see keypad_mode
     // screen and tmux do not promise that erasing takes the background colour (their
     // terminfo entries have no bce): rows in colour are written out in full there.
     term.mode.bce = !(type.starts_with("screen") || type.starts_with("tmux"));

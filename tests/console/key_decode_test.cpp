@@ -183,6 +183,91 @@ TEST(key_decode, keypad_and_main_row_plus_and_minus) {
                    linux_console);
 }
 
+// rxvt ends the number of a key with $ for Shift, ^ for Ctrl and @ for both, and sends
+// Shift-F3 to Shift-F10 as ESC [ 25 ~ to ESC [ 34 ~.
+TEST(key_decode, rxvt_shift_ctrl_and_ctrl_shift_forms) {
+    expect_decodes({
+        {"\x1b[7$", {key_home}}, // Shift-Home
+        {"\x1b[8$", {key_end}},  // Shift-End
+        {"\x1b[5$", {key_pgup}},
+        {"\x1b[6$", {key_pgdn}},
+        {"\x1b[2$", {key_ins}},
+        {"\x1b[3$", {key_del}},
+        {"\x1b[1$", {key_home}}, // Find, as rxvt's keypad Home
+        {"\x1b[4$", {key_end}},  // Select
+        {"\x1b[7^", {0x7700}},   // Ctrl-Home
+        {"\x1b[8^", {key_ctrl_end}},
+        {"\x1b[5^", {0x8400}}, // Ctrl-PgUp
+        {"\x1b[6^", {0x7600}}, // Ctrl-PgDn
+        {"\x1b[2^", {0x9200}}, // Ctrl-Ins
+        {"\x1b[3^", {0x9300}}, // Ctrl-Del
+        {"\x1b[7@", {0x7700}}, // Ctrl-Shift-Home: Ctrl wins
+        {"\x1b[8@", {key_ctrl_end}},
+        {"\x1b[6@", {0x7600}},
+        {"\x1b[11^", {0x5E00}}, // Ctrl-F1
+        {"\x1b[13^", {0x6000}}, // Ctrl-F3
+        {"\x1b[21^", {0x6700}}, // Ctrl-F10
+        {"\x1b[23$", {0x8700}}, // Shift-F11
+        {"\x1b[24$", {0x8800}}, // Shift-F12
+        {"\x1b[23^", {0x8900}}, // Ctrl-F11
+        {"\x1b[24@", {0x8A00}}, // Ctrl-Shift-F12
+        {"\x1b[25~", {0x5600}}, // Shift-F3
+        {"\x1b[26~", {0x5700}}, // Shift-F4
+        {"\x1b[28~", {0x5800}}, // Shift-F5
+        {"\x1b[29~", {0x5900}},
+        {"\x1b[31~", {0x5A00}},
+        {"\x1b[32~", {0x5B00}},
+        {"\x1b[33~", {0x5C00}},
+        {"\x1b[34~", {0x5D00}}, // Shift-F10
+        {"\x1b[25^", {0x6000}}, // Ctrl-Shift-F3: Ctrl wins
+        {"\x1b[23~", {0x8500}}, // F11, as every other terminal sends it, not rxvt's Shift-F1
+        {"\x1b[27~", {}},
+        {"\x1b\x1b[7$", {0x9700}}, // Alt-Shift-Home
+        {"\x1b[7$q\x1b[8$", {key_home, 0x1071, key_end}},
+        // $ after anything but a number alone is an intermediate byte: these answers of a
+        // terminal are swallowed whole, their final letter with them.
+        {"\x1b[2;1$y", {}},
+        {"\x1b[?1036;2$yq", {0x1071}},
+    });
+    EXPECT_EQ(key_decode("\x1b[7$", false).used, 4u);
+    EXPECT_EQ(key_decode("\x1b[7", false).used, 0u);
+    EXPECT_EQ(key_decode("\x1b[2;1$", false).used, 0u);
+}
+
+// A keypad in application mode whose terminal sends plain digits while NumLock is on:
+// ESC O digit comes from the keys NumLock leaves off.
+TEST(key_decode, keypad_in_application_mode_with_numlock_off) {
+    key_dialect keypad{false, true};
+    expect_decodes(
+        {
+            {"\x1bOx", {key_up}},
+            {"\x1bOr", {key_down}},
+            {"\x1bOt", {key_left}},
+            {"\x1bOv", {key_right}},
+            {"\x1bOy", {key_pgup}},
+            {"\x1bOs", {key_pgdn}},
+            {"\x1bOw", {key_home}},
+            {"\x1bOq", {key_end}},
+            {"\x1bOp", {key_ins}},
+            {"\x1bOn", {key_del}},
+            {"\x1bOu", {}},           // the 5 in the middle, as ESC [ E
+            {"\x1b\x1bOx", {0x9800}}, // Alt-Up
+            // The rest of the keypad and the SS3 keys are as in every dialect.
+            {"\x1bOk", {key_grey_plus}},
+            {"\x1bOm", {key_grey_minus}},
+            {"\x1bOM", {key_enter}},
+            {"\x1bOj", {0x372A}},
+            {"\x1bOo", {0x352F}},
+            {"\x1bOA", {key_up}},
+            {"\x1bOP", {key_f1}},
+            {"\x1bOS", {key_f4}},
+            {"\x1bOd", {key_ctrl_left}},
+            {"\x1bO5C", {key_ctrl_right}},
+            {"8", {0x0938}}, // NumLock on: the digit as typed
+        },
+        keypad);
+}
+
 TEST(key_decode, unknown_sequences_are_swallowed_whole) {
     expect_decodes({
         {"\x1b[99~", {}},
@@ -216,6 +301,19 @@ TEST(key_decode, utf8_characters_become_code_page_437_bytes_or_are_dropped) {
         {"\xFF", {}},
         {"\xC3q", {0x1071}}, // a broken character ends at the next key
         {"\xC3\xA9q", {0x0082, 0x1071}},
+    });
+}
+
+// xterm as installed and mlterm set the eighth bit for Alt: Alt-L, Alt-R, Alt-D and Alt-E
+// arrive as the UTF-8 of U+00EC, U+00F2, U+00E4 and U+00E5. The decoder keeps them the
+// characters they are, so that the prompts can take them as typed.
+TEST(key_decode, eighth_bit_alt_letters_stay_characters) {
+    expect_decodes({
+        {"\xC3\xAC", {0x008D}},
+        {"\xC3\xB2", {0x0095}},
+        {"\xC3\xA4", {0x0084}},
+        {"\xC3\xA5", {0x0086}},
+        {"\xC3\xAC\xC3\xB2", {0x008D, 0x0095}},
     });
 }
 
