@@ -78,6 +78,9 @@ struct dos_file_stamp {
     bool operator==(const dos_file_stamp&) const = default;
 };
 dos_file_stamp dos_stamp(dos_stream* s);
+// Whether fd is the file the stream reads, whatever the path or link that led to it, or
+// the file, FIFO or pipe that its spooled input comes from.
+bool dos_same_file(dos_stream* s, int fd);
 // Positions at offset from the start; clears the end-of-file flag.
 void dos_seek(dos_stream* s, int64_t offset);
 // Positions at the end of the file; clears the end-of-file flag.

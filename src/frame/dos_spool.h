@@ -4,6 +4,7 @@
 // any regular file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -48,5 +49,8 @@ void spool_rule(dos_spool* sp, int rule);
 // Lets go of the source and the decoder, and the temporary file unless it was given.
 void spool_close(dos_spool* sp);
 
+// How many first bytes tell the streams apart: bzip2's "BZh" and block size are followed
+// by the magic of its first block (or of its end, for an empty stream).
+constexpr size_t spool_magic_most = 10;
 // Whether the first bytes of a file begin a gzip, xz, bzip2 or zstd stream.
 bool spool_compressed(const unsigned char* head, size_t n);

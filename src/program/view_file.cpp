@@ -92,12 +92,12 @@ void show_first_page(const char* path) {
     vs.full_path = path;
     vs.line_index.assign(line_index_entries, 0);
     vs.lines_indexed = 0;
-    if (dos_spooled(vs.view_fp)) {
+    const bool spooled = dos_spooled(vs.view_fp);
+    if (spooled) {
         // Input from a pipe or a decompressor is a program's text: read by the text rule,
-        // and not sampled, for only its first lines may have arrived. A page of it first.
+        // and not sampled, for only its first lines may have arrived.
         vs.file_kind = kind_text;
         dos_input_rule(vs.view_fp, vs.file_kind);
-        dos_wait_for_lines(vs.view_fp, page_rows);
     } else {
         classify_file();
     }
@@ -105,6 +105,8 @@ void show_first_page(const char* path) {
     con_cursor(0);
     make_date_text();
     show_status(1, 0, "  ");
+    // A page of spooled input first, its name and date shown while it comes.
+    if (spooled) dos_wait_for_lines(vs.view_fp, page_rows);
     vs.line_index[0] = 0;
     vs.top_line = 0;
     search_new_file();
@@ -153,9 +155,8 @@ void make_date_text() {
     char text[40];
     // Spooled input has no path to look at: its date is that of its file, or its start.
     bool known = vs.view_fp && dos_spooled(vs.view_fp) ? dos_stream_time(vs.view_fp, t)
-                                                        : dos_file_time(vs.full_path.c_str(), t);
-    if (known &&
-        std::strftime(text, sizeof text, "File Date: %m/%d/%y @ %H:%M:%S ", &t) > 0)
+                                                       : dos_file_time(vs.full_path.c_str(), t);
+    if (known && std::strftime(text, sizeof text, "File Date: %m/%d/%y @ %H:%M:%S ", &t) > 0)
         vs.date_text = text;
     text_colours();
 }
