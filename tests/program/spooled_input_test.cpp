@@ -300,10 +300,19 @@ TEST_F(spooled_input_test, an_endless_producer_is_let_go_at_the_line_limit) {
         for (;;)
             if (write(fd, block.data(), block.size()) < 0) return 3;
     });
-    ASSERT_EQ(run_orvo({}, keys{}.press(key_end).list), status_script_end);
-    EXPECT_EQ(status_l(), "L 65000");
-    EXPECT_EQ(status_message(), "(**LIMIT**)");
-    int status = in.wait_producer(); // the viewer has the input still open
+    static bool let_go;
+    let_go = false;
+    key_script_command_watch([] {
+        shoot();
+        let_go = dos_input_complete(vs.view_fp) && dos_input_fd(vs.view_fp) < 0;
+    });
+    // q stays due, so that a read that overtakes the producer waits for it.
+    ASSERT_EQ(run_orvo({}, keys{}.press(key_end).press(key_q).list), 0);
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_EQ(shots[1].l, "L 65000");
+    EXPECT_EQ(shots[1].message, "(**LIMIT**)");
+    EXPECT_TRUE(let_go) << "the input was still open before q";
+    int status = in.wait_producer();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
 }
 
