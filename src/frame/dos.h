@@ -50,7 +50,8 @@ bool dos_end_pending(dos_stream* s);
 bool dos_input_complete(dos_stream* s);
 // Whether the spooled input was a damaged or cut compressed stream.
 bool dos_input_damaged(dos_stream* s);
-// Takes what the input has now, without waiting. Returns whether bytes were added.
+// Takes what the input has now, without waiting (a few chunks at most). Returns whether
+// bytes were added.
 bool dos_pump_input(dos_stream* s);
 // The input's descriptor, to wait on while it is open; -1 when there is none.
 int dos_input_fd(dos_stream* s);

@@ -30,6 +30,9 @@
 namespace {
 
 constexpr size_t chunk_size = 64 * 1024;
+// What one pump adds to the spool at most, decoded: a few milliseconds of work.
+constexpr int64_t pump_most = 256 * 1024;
+constexpr size_t first_chunk = 8 * 1024;
 // The viewer shows 65000 display lines at most. A display line takes at most 249 bytes
 // under the text rule and 251 under the byte rule (with the byte after its CR or 0x8D),
 // so the spool stops once both counts pass the limit, a line more included for the
@@ -486,9 +489,31 @@ void append(dos_spool* sp, const std::string& bytes) {
     if (sp->options.bounded) count_lines(sp, bytes.data(), bytes.size());
 }
 
+// Bytes without ESC or BS, the colour filter in plain text and no overstrike begun: the
+// filters change none of them. Up to the last line end they go out at once after what the
+// overstrike filter holds (which holds nothing past a line end); the rest goes through it.
+void append_plain(dos_spool* sp, const std::string& decoded) {
+    const size_t lf = decoded.rfind('\n');
+    std::string out;
+    if (lf != std::string::npos) {
+        out.reserve(lf + 8);
+        out += sp->strike.last;
+        out += sp->strike.partial;
+        sp->strike.last.clear();
+        sp->strike.partial.clear();
+        out.append(decoded, 0, lf + 1);
+    }
+    overstrike_bytes(sp->strike, lf == std::string::npos ? decoded : decoded.substr(lf + 1), out);
+    append(sp, out);
+}
+
 // Runs decoded bytes through the colour filter into the file.
 void filter_and_append(dos_spool* sp, const std::string& decoded) {
     if (!sp->options.drop_colours) return append(sp, decoded);
+    if (sp->filter.state == colour_filter::text && !sp->strike.backspaced &&
+        !std::memchr(decoded.data(), '\x1b', decoded.size()) &&
+        !std::memchr(decoded.data(), '\b', decoded.size()))
+        return append_plain(sp, decoded);
     std::string kept, folded;
     kept.reserve(decoded.size());
     for (char c : decoded) filter_byte(sp->filter, c, kept);
@@ -551,7 +576,8 @@ bool read_source(dos_spool* sp, int timeout_ms) {
     pollfd p{sp->source, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0) return false;
     unsigned char buf[chunk_size];
-    ssize_t got = read(sp->source, buf, sizeof buf);
+    // The first read is small: a page of it is what is waited for first.
+    ssize_t got = read(sp->source, buf, sp->length == 0 ? first_chunk : sizeof buf);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     int64_t before = sp->length;
     if (got <= 0) {
@@ -583,21 +609,24 @@ int spool_file(const dos_spool* sp) {
 }
 
 bool spool_pump(dos_spool* sp) {
-    bool added = false;
-    while (!sp->complete && read_source(sp, 0)) added = true;
-    return added;
+    // A file source always has more: a few chunks at a time, so that the caller looks at
+    // the keyboard in between and the first page is not held up by the rest.
+    const int64_t before = sp->length;
+    while (!sp->complete && sp->length - before < pump_most && read_source(sp, 0)) {}
+    return sp->length > before;
 }
 
 bool spool_more(dos_spool* sp) {
+    // One read at a time: the reader wants the next bytes, not all there are.
     bool notice = false;
-    bool added = spool_pump(sp);
+    bool added = read_source(sp, 0);
     while (!added && !sp->complete) {
         if (!notice) {
             notice = true;
             if (dos_waiting_for_input) dos_waiting_for_input(true);
         }
         if (key_waiting_or_fd(sp->source, -1)) break;
-        added = spool_pump(sp);
+        added = read_source(sp, 0);
     }
     if (notice && dos_waiting_for_input) dos_waiting_for_input(false);
     return added;

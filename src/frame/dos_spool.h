@@ -24,7 +24,8 @@ struct spool_options {
 dos_spool* spool_open(int source_fd, const spool_options& options, int out_fd);
 // The temporary file the spool writes, at its full length so far.
 int spool_file(const dos_spool* sp);
-// Takes what the source has now, without waiting. Returns whether bytes were added.
+// Takes what the source has now, without waiting, a few chunks at most (a file source
+// always has more). Returns whether bytes were added.
 bool spool_pump(dos_spool* sp);
 // Waits for more bytes, pumping, until some are added (true), the source ends (false), or
 // a key is waiting (false): the viewer shows what has arrived and acts on the key.

@@ -70,6 +70,14 @@ struct quick_case {
 
 class quit_at_once : public pipes_e2e_test, public ::testing::WithParamInterface<quick_case> {};
 
+// The time a quit key may take. The sanitizers slow every step of the program several
+// times over: there the figure only shows that the key does not wait for the producer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t quit_limit_ns = 150'000'000;
+#else
+constexpr std::int64_t quit_limit_ns = 50'000'000;
+#endif
+
 std::int64_t now_ns() {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
@@ -82,7 +90,7 @@ TEST_P(quit_at_once, within_50_ms_while_the_producer_writes_nothing) {
     TMUX_OR_SKIP();
     const quick_case& c = GetParam();
     std::int64_t best = -1;
-    for (int attempt = 0; attempt < 3 && (best < 0 || best >= 50'000'000); ++attempt) {
+    for (int attempt = 0; attempt < 3 && (best < 0 || best >= quit_limit_ns); ++attempt) {
         std::string done = dir.path + "/done" + std::to_string(attempt);
         tmux_pane pane("(" + c.producer + "; sleep 30) | { " + orvo + "; date +%s%N > " + done +
                            "; }",
@@ -110,7 +118,7 @@ TEST_P(quit_at_once, within_50_ms_while_the_producer_writes_nothing) {
         ASSERT_NE(ended, 0) << c.key << " did not end the program:\n" << pane.text();
         if (best < 0 || ended - sent < best) best = ended - sent;
     }
-    EXPECT_LT(best, 50'000'000) << c.key << " took " << best / 1000000 << " ms";
+    EXPECT_LT(best, quit_limit_ns) << c.key << " took " << best / 1000000 << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(
