@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Runs the whole benchmark: installs the peers when missing, builds Orvo in Release,
-# makes the test files and prints the table. Extra arguments go to bench/run.py
-# (for example --runs 9, --no-big, --programs orvo,less).
+# makes the test files and prints the table, then the table of piped and compressed input
+# (bench/pipes.py). Extra arguments go to both (for example --runs 9, --programs orvo,less;
+# --no-big and the others that only bench/run.py knows are passed over by pipes.py).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 build="${ORVO_BENCH_BUILD:-$root/build-bench}"
 
-bash "$root/scripts/install-deps.sh" less most cmake ninja-build g++ python3
+bash "$root/scripts/install-deps.sh" build
+bash "$root/scripts/install-deps.sh" less most cmake ninja-build g++ python3 gzip
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_TESTS=OFF >/dev/null
 cmake --build "$build" --target orvo
 
 python3 "$here/make_files.py"
-exec python3 "$here/run.py" --orvo "$build/orvo" "$@"
+python3 "$here/run.py" --orvo "$build/orvo" "$@"
+# Piped and compressed input, its own table (bench/out/pipes.md).
+exec python3 "$here/pipes.py" --orvo "$build/orvo" "$@"

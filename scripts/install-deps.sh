@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs Debian packages when they are missing: with no argument, those that building
-# and testing Orvo need; otherwise the packages named (bench/run.sh names its own).
+# and testing Orvo need; with "build", only those that building the program needs;
+# otherwise the packages named (bench/run.sh names its own).
 set -euo pipefail
 
-if [ $# -gt 0 ]; then
+build=(cmake ninja-build g++ zlib1g-dev liblzma-dev libbz2-dev libzstd-dev)
+if [ "${1:-}" = build ]; then
+    packages=("${build[@]}")
+elif [ $# -gt 0 ]; then
     packages=("$@")
 else
-    packages=(cmake ninja-build g++ libgtest-dev tmux clang libclang-rt-14-dev clang-format clang-tidy
-              man-db groff-base xvfb xterm xdotool xfonts-base)
+    packages=("${build[@]}" libgtest-dev tmux clang libclang-rt-14-dev clang-format clang-tidy
+              man-db groff-base git xvfb xterm xdotool xfonts-base)
 fi
 missing=()
 for p in "${packages[@]}"; do

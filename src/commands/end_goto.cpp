@@ -55,6 +55,14 @@ void report_read_aborted() {
     text_colours();
 }
 
+// A key ended End's wait for spooled input still to come: the last page of what has
+// arrived, with no last line yet, and the key is the next command.
+void show_input_so_far(int16_t h) {
+    show_status(vs.top_line, vs.h_offset, clear_message);
+    clear_view_rows();
+    vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
+}
+
 // The line number typed: leading white space, an optional sign and decimal digits up to
 // the first other character, in 32 bits. A number above 65535 lies beyond the last line
 // shown and counts as 65535; a negative one counts by its low 16 bits (-5 is 65531). No
@@ -103,6 +111,7 @@ void read_to_end() {
         vs.last_line = 0; // the file has grown since its last line was counted
     }
     if (!read_rest()) {
+        if (dos_end_pending(vs.view_fp)) return show_input_so_far(h);
         report_read_aborted();
         vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
         return;

@@ -86,7 +86,15 @@ uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
         h = 0;
     }
     if (h > width + 80 || h < 0) h = 0;
-    if (start > 1) seek_entry(start);
+    // A page of spooled input drawn before all of it had come counts its empty rows: the
+    // page after it begins with the first line not yet shown, not past the lines still
+    // to come.
+    if (start > vs.lines_indexed && dos_spooled(vs.view_fp)) {
+        start = vs.lines_indexed;
+        seek_entry(start);
+    } else if (start > 1) {
+        seek_entry(start);
+    }
     for (uint16_t r = 1; r <= page_rows; ++r) draw_row(r, width, h, start);
     vs.top_line = start - 20;
     show_status(vs.top_line, h, "");

@@ -50,7 +50,8 @@ bool dos_end_pending(dos_stream* s);
 bool dos_input_complete(dos_stream* s);
 // Whether the spooled input was a damaged or cut compressed stream.
 bool dos_input_damaged(dos_stream* s);
-// Takes what the input has now, without waiting. Returns whether bytes were added.
+// Takes what the input has now, without waiting (a few chunks at most). Returns whether
+// bytes were added.
 bool dos_pump_input(dos_stream* s);
 // The input's descriptor, to wait on while it is open; -1 when there is none.
 int dos_input_fd(dos_stream* s);
@@ -78,6 +79,9 @@ struct dos_file_stamp {
     bool operator==(const dos_file_stamp&) const = default;
 };
 dos_file_stamp dos_stamp(dos_stream* s);
+// Whether fd is the file the stream reads, whatever the path or link that led to it, or
+// the file, FIFO or pipe that its spooled input comes from.
+bool dos_same_file(dos_stream* s, int fd);
 // Positions at offset from the start; clears the end-of-file flag.
 void dos_seek(dos_stream* s, int64_t offset);
 // Positions at the end of the file; clears the end-of-file flag.

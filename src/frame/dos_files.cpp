@@ -34,6 +34,7 @@ struct dos_stream {
     dos_spool* spool = nullptr; // the spool that fills the file, for spooled input
     bool end_pending = false;   // the end met is only the end of what has arrived
     int64_t date = -1;          // the time to show for spooled input, -1 for its own
+    struct stat source {};      // the file or pipe spooled input comes from
 };
 
 namespace {
@@ -131,9 +132,18 @@ struct view_source {
 
 // Whether the regular file fd begins with the magic bytes of a compressed stream.
 bool starts_compressed(int fd) {
-    unsigned char head[6];
+    unsigned char head[spool_magic_most];
     ssize_t n = pread(fd, head, sizeof head, 0);
     return n > 0 && spool_compressed(head, static_cast<size_t>(n));
+}
+
+// /dev/null on descriptor 0, so that standard input's pipe is no longer held there.
+void let_go_of_standard_input() {
+    int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd >= 0 && null_fd != STDIN_FILENO) {
+        dup2(null_fd, STDIN_FILENO);
+        close(null_fd);
+    }
 }
 
 // Standard input, taken over: a descriptor of its own, and /dev/null on 0, so that when
@@ -149,12 +159,16 @@ int take_standard_input() {
         open_reason = std::strerror(errno);
         return -1;
     }
-    int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd >= 0 && null_fd != STDIN_FILENO) {
-        dup2(null_fd, STDIN_FILENO);
-        close(null_fd);
-    }
+    let_go_of_standard_input();
     return fd;
+}
+
+// Whether st is the pipe standard input reads, named (as /dev/stdin): it is then taken
+// over as "-" is, so that the spool's descriptor is the only one on it.
+bool is_standard_input(const struct stat& st) {
+    struct stat in;
+    return S_ISFIFO(st.st_mode) && fstat(STDIN_FILENO, &in) == 0 && in.st_dev == st.st_dev &&
+           in.st_ino == st.st_ino;
 }
 
 view_source open_source(const char* path, bool raw) {
@@ -174,6 +188,7 @@ view_source open_source(const char* path, bool raw) {
         return v;
     }
     bool regular = S_ISREG(st.st_mode);
+    if (std::strcmp(path, "-") != 0 && is_standard_input(st)) let_go_of_standard_input();
     v.spool = !regular || std::strcmp(path, "-") == 0 || (!raw && starts_compressed(v.fd));
     v.date = regular ? static_cast<int64_t>(st.st_mtime) : static_cast<int64_t>(std::time(nullptr));
     if (!v.spool) {
@@ -205,6 +220,7 @@ dos_stream* dos_open_view(const char* path, bool raw) {
     dos_stream* s = stream_on(fd);
     s->spool = sp;
     s->date = v.date;
+    fstat(spool_source(sp), &s->source);
     return s;
 }
 
@@ -279,6 +295,16 @@ dos_file_stamp dos_stamp(dos_stream* s) {
     };
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
             static_cast<int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+bool dos_same_file(dos_stream* s, int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    dos_file_stamp viewed = dos_stamp(s);
+    if (static_cast<uint64_t>(st.st_dev) == viewed.device &&
+        static_cast<uint64_t>(st.st_ino) == viewed.inode)
+        return true;
+    return s->spool && st.st_dev == s->source.st_dev && st.st_ino == s->source.st_ino;
 }
 
 void dos_close(dos_stream* s) {

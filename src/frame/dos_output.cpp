@@ -92,14 +92,9 @@ dos_out* open_printer() {
     return new dos_out{fds[1], pid, false, {}};
 }
 
-// Whether fd is the file the stream s reads: the same device and inode, whatever the
-// path, link or hard link that led to it.
+// Whether fd is the file the stream s reads, or the one its spooled input comes from.
 bool same_file(int fd, dos_stream* s) {
-    if (!s) return false;
-    struct stat st;
-    dos_file_stamp viewed = dos_stamp(s);
-    return fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_dev) == viewed.device &&
-           static_cast<uint64_t>(st.st_ino) == viewed.inode;
+    return s && dos_same_file(s, fd);
 }
 
 // A named file opened for appending, created if missing (mode 0666 less the umask).

@@ -30,6 +30,9 @@
 namespace {
 
 constexpr size_t chunk_size = 64 * 1024;
+// What one pump adds to the spool at most, decoded: a few milliseconds of work.
+constexpr int64_t pump_most = 256 * 1024;
+constexpr size_t first_chunk = 8 * 1024;
 // The viewer shows 65000 display lines at most. A display line takes at most 249 bytes
 // under the text rule and 251 under the byte rule (with the byte after its CR or 0x8D),
 // so the spool stops once both counts pass the limit, a line more included for the
@@ -50,6 +53,7 @@ struct decoder {
     lzma_stream xz = LZMA_STREAM_INIT;
     bz_stream bz{};
     ZSTD_DStream* zs = nullptr;
+    size_t zs_frame_left = 1; // what zstd says is still to come of its frame; 0 at its end
 };
 
 // What the first bytes of a stream say it is.
@@ -60,9 +64,35 @@ codec codec_of(const unsigned char* b, size_t n) {
                               "7zXZ\0",
                               6) == 0)
         return codec::xz;
-    if (n >= 3 && std::memcmp(b, "BZh", 3) == 0) return codec::bzip2;
+    if (n >= 10 && std::memcmp(b, "BZh", 3) == 0 && b[3] >= '1' && b[3] <= '9' &&
+        (std::memcmp(b + 4, "1AY&SY", 6) == 0 ||
+         std::memcmp(b + 4, "\x17\x72\x45\x38\x50\x90", 6) == 0))
+        return codec::bzip2; // "BZh" alone begins many a text: the block's magic must follow
     if (n >= 4 && std::memcmp(b, "\x28\xB5\x2F\xFD", 4) == 0) return codec::zstd;
     return codec::none;
+}
+
+// Whether the n bytes are the start of magic, shorter than all of it.
+bool prefix_of(const unsigned char* b, size_t n, std::string_view magic) {
+    return n < magic.size() && std::memcmp(b, magic.data(), n) == 0;
+}
+
+bool bzip2_may_follow(const unsigned char* b, size_t n) {
+    if (n >= spool_magic_most || std::memcmp(b, "BZh", std::min<size_t>(n, 3)) != 0) return false;
+    if (n > 3 && (b[3] < '1' || b[3] > '9')) return false;
+    return n <= 4 || std::memcmp(b + 4, "1AY&SY", n - 4) == 0 ||
+           std::memcmp(b + 4, "\x17\x72\x45\x38\x50\x90", n - 4) == 0;
+}
+
+// Whether the first n bytes may still become a magic once more has come: only then are
+// they held, so that a program's first words show at once.
+bool magic_may_follow(const unsigned char* b, size_t n) {
+    return prefix_of(b, n, "\x1F\x8B") ||
+           prefix_of(b, n,
+                     {"\xFD"
+                      "7zXZ\0",
+                      6}) ||
+           prefix_of(b, n, "\x28\xB5\x2F\xFD") || bzip2_may_follow(b, n);
 }
 
 bool start_decoder(decoder& d) {
@@ -105,7 +135,9 @@ void end_decoder(decoder& d) {
 }
 
 // Decodes in[0, n) into out, appending. Returns false when the stream is damaged. A
-// stream of several members (gzip, bzip2) goes on with the next one.
+// stream of several members (gzip, bzip2) goes on with the next one. Each decoder runs
+// until it has taken all the input and has room left in its output: all it can give for
+// these bytes is then out, none held back for the next chunk.
 bool decode(decoder& d, const unsigned char* in, size_t n, std::string& out) {
     unsigned char buf[chunk_size];
     switch (d.kind) {
@@ -115,7 +147,7 @@ bool decode(decoder& d, const unsigned char* in, size_t n, std::string& out) {
     case codec::gzip:
         d.gz.next_in = const_cast<unsigned char*>(in);
         d.gz.avail_in = static_cast<uInt>(n);
-        while (d.gz.avail_in > 0) {
+        for (;;) {
             d.gz.next_out = buf;
             d.gz.avail_out = sizeof buf;
             int r = inflate(&d.gz, Z_NO_FLUSH);
@@ -125,28 +157,28 @@ bool decode(decoder& d, const unsigned char* in, size_t n, std::string& out) {
             } else if (r != Z_OK && !(r == Z_BUF_ERROR && d.gz.avail_out != 0)) {
                 return false;
             }
+            if (d.gz.avail_in == 0 && d.gz.avail_out != 0) return true;
         }
-        return true;
     case codec::xz:
         d.xz.next_in = in;
         d.xz.avail_in = n;
-        while (d.xz.avail_in > 0) {
+        for (;;) {
             d.xz.next_out = buf;
             d.xz.avail_out = sizeof buf;
             lzma_ret r = lzma_code(&d.xz, LZMA_RUN);
             out.append(reinterpret_cast<char*>(buf), sizeof buf - d.xz.avail_out);
             if (r != LZMA_OK && r != LZMA_STREAM_END) return false;
-            if (r == LZMA_STREAM_END) break;
+            if (r == LZMA_STREAM_END || (d.xz.avail_in == 0 && d.xz.avail_out != 0)) return true;
         }
-        return true;
     case codec::bzip2:
         d.bz.next_in = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
         d.bz.avail_in = static_cast<unsigned>(n);
-        while (d.bz.avail_in > 0) {
+        for (;;) {
             d.bz.next_out = reinterpret_cast<char*>(buf);
             d.bz.avail_out = sizeof buf;
             int r = BZ2_bzDecompress(&d.bz);
             out.append(reinterpret_cast<char*>(buf), sizeof buf - d.bz.avail_out);
+            const bool room = d.bz.avail_out != 0;
             if (r == BZ_STREAM_END) { // the next stream, if any, follows at once
                 char* next = d.bz.next_in;
                 unsigned left = d.bz.avail_in;
@@ -158,17 +190,18 @@ bool decode(decoder& d, const unsigned char* in, size_t n, std::string& out) {
             } else if (r != BZ_OK) {
                 return false;
             }
+            if (d.bz.avail_in == 0 && room) return true;
         }
-        return true;
     case codec::zstd: {
         ZSTD_inBuffer zin{in, n, 0};
-        while (zin.pos < zin.size) {
+        for (;;) {
             ZSTD_outBuffer zout{buf, sizeof buf, 0};
             size_t r = ZSTD_decompressStream(d.zs, &zout, &zin);
             out.append(reinterpret_cast<char*>(buf), zout.pos);
             if (ZSTD_isError(r)) return false;
+            d.zs_frame_left = r;
+            if (zin.pos == zin.size && zout.pos < zout.size) return true;
         }
-        return true;
     }
     }
     return false;
@@ -197,14 +230,8 @@ bool finish(decoder& d, std::string& out) {
             if (r != LZMA_OK || d.xz.avail_out != 0) return false;
         }
     case codec::zstd:
-        for (;;) {
-            ZSTD_inBuffer zin{nullptr, 0, 0};
-            ZSTD_outBuffer zout{buf, sizeof buf, 0};
-            size_t r = ZSTD_decompressStream(d.zs, &zout, &zin);
-            out.append(reinterpret_cast<char*>(buf), zout.pos);
-            if (ZSTD_isError(r)) return false;
-            if (zout.pos < zout.size) return r == 0; // all flushed: 0 when a frame ended
-        }
+        // decode has given all it could: a frame is whole when its last call ended it.
+        return d.zs_frame_left == 0;
     }
     return false;
 }
@@ -283,14 +310,26 @@ void filter_byte(colour_filter& f, char c, std::string& out) {
 struct overstrike_filter {
     std::string last;        // the character written last, held until the next shows
     bool backspaced = false; // a BS came after it
+    std::string partial;     // the first bytes of a character cut by the chunk's end
 };
 
 bool is_continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// The bytes of the UTF-8 sequence that begins with c; 1 for a byte that begins none.
+size_t sequence_length(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0xF8) return 1;
+    if (b >= 0xF0) return 4;
+    if (b >= 0xE0) return 3;
+    return b >= 0xC0 ? 2 : 1;
+}
+
 // The character after "last BS": what the pair shows, or nothing when it is no overstrike.
+// A line's end or another BS after it is none.
 bool overstruck(const std::string& first, const std::string& second, std::string& shown) {
+    if (second == "\n" || second == "\b") return false;
     if (first == second || first == "_") {
         shown = second;
         return true;
@@ -302,7 +341,9 @@ bool overstruck(const std::string& first, const std::string& second, std::string
     return false;
 }
 
-// Takes the next whole character (its bytes).
+// Takes the next whole character (its bytes). A line's end goes out at once, never held:
+// nothing overstrikes it, and a line that has arrived is then whole in the spool (the
+// first page shows as soon as its 21 lines have come).
 void overstrike_char(overstrike_filter& f, const std::string& ch, std::string& out) {
     if (f.backspaced) {
         f.backspaced = false;
@@ -313,31 +354,41 @@ void overstrike_char(overstrike_filter& f, const std::string& ch, std::string& o
         }
         out += f.last;
         out += '\b';
-        f.last = ch;
-        return;
-    }
-    if (ch == "\b" && !f.last.empty() && f.last != "\n") {
+        f.last.clear();
+    } else if (ch == "\b" && !f.last.empty()) {
         f.backspaced = true;
         return;
     }
     out += f.last;
-    f.last = ch;
+    f.last.clear();
+    if (ch == "\n")
+        out += ch;
+    else
+        f.last = ch;
 }
 
-// Takes bytes, groups them into characters and folds the overstrikes among them.
+// Takes bytes, groups them into characters and folds the overstrikes among them. A
+// character cut by the end of the bytes waits for the rest of it.
 void overstrike_bytes(overstrike_filter& f, const std::string& in, std::string& out) {
-    for (size_t i = 0; i < in.size();) {
+    std::string bytes;
+    bytes.swap(f.partial);
+    bytes += in;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t want = sequence_length(bytes[i]);
         size_t n = 1;
-        if (static_cast<unsigned char>(in[i]) >= 0xC0)
-            while (i + n < in.size() && n < 4 && is_continuation(in[i + n])) ++n;
-        // A sequence cut by the chunk's end is taken as it stands: overstrikes of it are rare.
-        overstrike_char(f, in.substr(i, n), out);
+        while (n < want && i + n < bytes.size() && is_continuation(bytes[i + n])) ++n;
+        if (n < want && i + n == bytes.size()) {
+            f.partial = bytes.substr(i);
+            return;
+        }
+        overstrike_char(f, bytes.substr(i, n), out);
         i += n;
     }
 }
 
 // What the filter still holds, once the input has ended.
 void overstrike_end(overstrike_filter& f, std::string& out) {
+    if (!f.partial.empty()) overstrike_char(f, f.partial, out);
     out += f.last;
     if (f.backspaced) out += '\b';
     f = {};
@@ -369,17 +420,26 @@ struct dos_spool {
 
 namespace {
 
-// An unnamed file in $TMPDIR (else /tmp) that goes away with its last descriptor; where
-// O_TMPFILE is refused, a named one unlinked at once.
-int make_spool_file() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string where = dir && *dir ? dir : "/tmp";
+// An unnamed file in the directory where that goes away with its last descriptor; where
+// O_TMPFILE is refused, a named one unlinked at once. -1 when neither can be made there.
+int make_spool_file_in(const std::string& where) {
     int fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     std::string name = where + "/orvo-spool-XXXXXX";
     fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0) unlink(name.c_str());
     return fd;
+}
+
+// The spool's file in $TMPDIR; in /tmp when TMPDIR is unset or names no directory a
+// file can be made in (a pager must not fail on a stale setting).
+int make_spool_file() {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir && *dir) {
+        int fd = make_spool_file_in(dir);
+        if (fd >= 0) return fd;
+    }
+    return make_spool_file_in("/tmp");
 }
 
 // Counts the display lines of bytes appended to the spool, by both rules at the widest
@@ -429,9 +489,31 @@ void append(dos_spool* sp, const std::string& bytes) {
     if (sp->options.bounded) count_lines(sp, bytes.data(), bytes.size());
 }
 
+// Bytes without ESC or BS, the colour filter in plain text and no overstrike begun: the
+// filters change none of them. Up to the last line end they go out at once after what the
+// overstrike filter holds (which holds nothing past a line end); the rest goes through it.
+void append_plain(dos_spool* sp, const std::string& decoded) {
+    const size_t lf = decoded.rfind('\n');
+    std::string out;
+    if (lf != std::string::npos) {
+        out.reserve(lf + 8);
+        out += sp->strike.last;
+        out += sp->strike.partial;
+        sp->strike.last.clear();
+        sp->strike.partial.clear();
+        out.append(decoded, 0, lf + 1);
+    }
+    overstrike_bytes(sp->strike, lf == std::string::npos ? decoded : decoded.substr(lf + 1), out);
+    append(sp, out);
+}
+
 // Runs decoded bytes through the colour filter into the file.
 void filter_and_append(dos_spool* sp, const std::string& decoded) {
     if (!sp->options.drop_colours) return append(sp, decoded);
+    if (sp->filter.state == colour_filter::text && !sp->strike.backspaced &&
+        !std::memchr(decoded.data(), '\x1b', decoded.size()) &&
+        !std::memchr(decoded.data(), '\b', decoded.size()))
+        return append_plain(sp, decoded);
     std::string kept, folded;
     kept.reserve(decoded.size());
     for (char c : decoded) filter_byte(sp->filter, c, kept);
@@ -454,9 +536,11 @@ void take(dos_spool* sp, const unsigned char* in, size_t n) {
 // The first bytes decide the decoder; until there are enough of them they are held.
 void take_head(dos_spool* sp, const unsigned char* in, size_t n, bool ended) {
     sp->head.append(reinterpret_cast<const char*>(in), n);
-    if (sp->head.size() < 6 && !ended) return;
-    sp->head_seen = true;
     const auto* h = reinterpret_cast<const unsigned char*>(sp->head.data());
+    if (!ended && sp->options.decompress && codec_of(h, sp->head.size()) == codec::none &&
+        magic_may_follow(h, sp->head.size()))
+        return;
+    sp->head_seen = true;
     sp->dec.kind = sp->options.decompress ? codec_of(h, sp->head.size()) : codec::none;
     if (!start_decoder(sp->dec)) {
         sp->damaged = true;
@@ -492,7 +576,8 @@ bool read_source(dos_spool* sp, int timeout_ms) {
     pollfd p{sp->source, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0) return false;
     unsigned char buf[chunk_size];
-    ssize_t got = read(sp->source, buf, sizeof buf);
+    // The first read is small: a page of it is what is waited for first.
+    ssize_t got = read(sp->source, buf, sp->length == 0 ? first_chunk : sizeof buf);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     int64_t before = sp->length;
     if (got <= 0) {
@@ -524,21 +609,24 @@ int spool_file(const dos_spool* sp) {
 }
 
 bool spool_pump(dos_spool* sp) {
-    bool added = false;
-    while (!sp->complete && read_source(sp, 0)) added = true;
-    return added;
+    // A file source always has more: a few chunks at a time, so that the caller looks at
+    // the keyboard in between and the first page is not held up by the rest.
+    const int64_t before = sp->length;
+    while (!sp->complete && sp->length - before < pump_most && read_source(sp, 0)) {}
+    return sp->length > before;
 }
 
 bool spool_more(dos_spool* sp) {
+    // One read at a time: the reader wants the next bytes, not all there are.
     bool notice = false;
-    bool added = spool_pump(sp);
+    bool added = read_source(sp, 0);
     while (!added && !sp->complete) {
         if (!notice) {
             notice = true;
             if (dos_waiting_for_input) dos_waiting_for_input(true);
         }
         if (key_waiting_or_fd(sp->source, -1)) break;
-        added = spool_pump(sp);
+        added = read_source(sp, 0);
     }
     if (notice && dos_waiting_for_input) dos_waiting_for_input(false);
     return added;

@@ -4,6 +4,7 @@
 // any regular file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -23,7 +24,8 @@ struct spool_options {
 dos_spool* spool_open(int source_fd, const spool_options& options, int out_fd);
 // The temporary file the spool writes, at its full length so far.
 int spool_file(const dos_spool* sp);
-// Takes what the source has now, without waiting. Returns whether bytes were added.
+// Takes what the source has now, without waiting, a few chunks at most (a file source
+// always has more). Returns whether bytes were added.
 bool spool_pump(dos_spool* sp);
 // Waits for more bytes, pumping, until some are added (true), the source ends (false), or
 // a key is waiting (false): the viewer shows what has arrived and acts on the key.
@@ -48,5 +50,8 @@ void spool_rule(dos_spool* sp, int rule);
 // Lets go of the source and the decoder, and the temporary file unless it was given.
 void spool_close(dos_spool* sp);
 
+// How many first bytes tell the streams apart: bzip2's "BZh" and block size are followed
+// by the magic of its first block (or of its end, for an empty stream).
+constexpr size_t spool_magic_most = 10;
 // Whether the first bytes of a file begin a gzip, xz, bzip2 or zstd stream.
 bool spool_compressed(const unsigned char* head, size_t n);

@@ -114,12 +114,12 @@ void show_first_page(const char* path) {
     vs.full_path = path;
     vs.line_index.assign(line_index_entries, 0);
     vs.lines_indexed = 0;
-    if (dos_spooled(vs.view_fp)) {
+    const bool spooled = dos_spooled(vs.view_fp);
+    if (spooled) {
         // Input from a pipe or a decompressor is a program's text: read by the text rule,
-        // and not sampled, for only its first lines may have arrived. A page of it first.
+        // and not sampled, for only its first lines may have arrived.
         vs.file_kind = kind_text;
         dos_input_rule(vs.view_fp, vs.file_kind);
-        dos_wait_for_lines(vs.view_fp, page_rows);
     } else if (vs.text) {
         vs.file_kind = kind_text; // --text: the text rule for every file, unsampled
     } else {
@@ -129,6 +129,8 @@ void show_first_page(const char* path) {
     con_cursor(0);
     make_date_text();
     show_status(1, 0, "  ");
+    // A page of spooled input first, its name and date shown while it comes.
+    if (spooled) dos_wait_for_lines(vs.view_fp, page_rows);
     vs.line_index[0] = 0;
     vs.top_line = 0;
     search_new_file();

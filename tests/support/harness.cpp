@@ -1,5 +1,8 @@
 #include "support/harness.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,22 @@
 
 #include "console/palette.h"
 #include "program/program.h"
+
+namespace {
+
+// Standard input that is a pipe or a file would be the viewer's input whenever a test runs
+// it without a file: the tests' own standard input is /dev/null, and a test that pipes
+// input to the viewer puts its own pipe there (support/stdin_pipe.h).
+const bool standard_input_is_null = [] {
+    int fd = open("/dev/null", O_RDONLY);
+    if (fd > STDIN_FILENO) {
+        dup2(fd, STDIN_FILENO);
+        close(fd);
+    }
+    return fd >= 0;
+}();
+
+} // namespace
 
 void reset_all() {
     reset_viewer_state();

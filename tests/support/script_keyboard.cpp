@@ -59,10 +59,17 @@ void script_before_command() {
 }
 
 // Waiting for a file descriptor: between commands the user types the next key at once
-// unless it is one typed after the idle work; during a long read each wait is a poll.
+// unless it is one typed after the idle work; during a long read each wait is a poll,
+// and the key meant for the wait for input is typed. A wait with no key left would wait
+// for ever when nothing more comes: the test ends there.
 bool script_wait_fd(int fd, int timeout_ms, bool idle) {
     if (idle && !script_idle()) return true;
     if (!idle) {
+        if (script_next >= script.size()) throw program_end{status_script_end};
+        if (script[script_next].polls == at_input_wait) {
+            script_give();
+            return true;
+        }
         size_t before = script_next;
         script_fill(false);
         if (script_next != before) return true;

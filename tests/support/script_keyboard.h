@@ -14,8 +14,12 @@ constexpr int status_script_end = -100;
 // One key of a test script. With polls -1 the key is typed while the program waits for
 // a key; with polls n >= 0 it is typed during a long read and key_waiting first sees it
 // after n calls that answered no; with after_idle it is typed while the program waits,
-// once the program has done the work it does while the user is idle.
+// once the program has done the work it does while the user is idle. A wait for spooled
+// input with no key left in the script ends the program as a wait for a key does.
 constexpr int after_idle = -2;
+// With at_input_wait the key is typed while a long read waits for spooled input that has
+// not arrived yet (or, as any key, when the program waits for one first).
+constexpr int at_input_wait = -3;
 struct script_key {
     uint16_t code;
     int polls = -1;

@@ -1,0 +1,199 @@
+// Spooled input in a real terminal: a producer that pauses, whose first page shows before
+// it ends and whose keys act meanwhile; the quit keys at once while the producer writes
+// nothing; `yes | orvo`; and Orvo as the pager of git and man.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/harness.h"
+#include "support/tmux.h"
+
+namespace {
+
+using pipes_e2e_test = orvo_test;
+
+const std::string orvo = ORVO_BINARY;
+
+// A script in the test's directory that writes lines first to 25, waits until something
+// is written to the FIFO "gate", then writes lines 26 to 40.
+void write_gated_producer(const temp_dir& dir) {
+    std::string script = dir.file("producer.sh", "#!/bin/sh\n"
+                                                 "i=1; while [ $i -le 25 ]; do echo \"line $i\"; "
+                                                 "i=$((i+1)); done\n"
+                                                 "read x < gate\n"
+                                                 "i=26; while [ $i -le 40 ]; do echo \"line $i\"; "
+                                                 "i=$((i+1)); done\n");
+    chmod(script.c_str(), 0755);
+    ASSERT_EQ(mkfifo((dir.path + "/gate").c_str(), 0600), 0);
+}
+
+// The first page shows while the producer waits; keys act meanwhile; once the gate opens
+// the rest comes, and End finds the real end.
+TEST_F(pipes_e2e_test, a_pausing_producer_shows_its_first_page_and_keys_act_meanwhile) {
+    TMUX_OR_SKIP();
+    write_gated_producer(dir);
+    tmux_pane pane("./producer.sh | " + orvo, dir.path);
+    ASSERT_TRUE(pane.wait_for("line 21"));
+    EXPECT_EQ(pane.row(1), "line 1");
+    EXPECT_NE(pane.row(22).find("[STDIN]"), std::string::npos) << pane.row(22);
+    pane.keys({"PageDown"}); // lines 22 to 25 have come; the rest waits
+    ASSERT_TRUE(pane.wait_for("line 25"));
+    ASSERT_TRUE(pane.wait_for("(*Reading*)"));
+    EXPECT_EQ(pane.row(1), "line 22");
+    pane.keys({"Home"}); // ends the wait, and is the next command
+    ASSERT_TRUE(pane.wait_for("(**BOF**)"));
+    EXPECT_EQ(pane.row(1), "line 1");
+    EXPECT_EQ(pane.row(23).find(" L "), std::string::npos) << pane.row(23);
+    std::ofstream(dir.path + "/gate") << "go\n";
+    pane.keys({"End"});
+    ASSERT_TRUE(pane.wait_for("line 40"));
+    ASSERT_TRUE(pane.wait_for("L 40"));
+    EXPECT_EQ(pane.row(21), "line 40");
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 0);
+    EXPECT_TRUE(pane.mode_restored());
+}
+
+struct quick_case {
+    const char* name;
+    std::string producer; // what writes the input, then writes nothing for a long time
+    std::string before;   // a key pressed before, and what the pane shows then
+    std::string shown;
+    std::string key;
+};
+
+class quit_at_once : public pipes_e2e_test, public ::testing::WithParamInterface<quick_case> {};
+
+// The time a quit key may take. The sanitizers slow every step of the program several
+// times over: there the figure only shows that the key does not wait for the producer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t quit_limit_ns = 150'000'000;
+#else
+constexpr std::int64_t quit_limit_ns = 50'000'000;
+#endif
+
+std::int64_t now_ns() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// q, Esc and F10 end the program within 50 ms while the producer writes nothing: while
+// the first page waits for its lines, between commands, and while End waits for the end.
+// The time runs from the key sent to the shell's next command after Orvo's exit.
+TEST_P(quit_at_once, within_50_ms_while_the_producer_writes_nothing) {
+    TMUX_OR_SKIP();
+    const quick_case& c = GetParam();
+    std::int64_t best = -1;
+    for (int attempt = 0; attempt < 3 && (best < 0 || best >= quit_limit_ns); ++attempt) {
+        std::string done = dir.path + "/done" + std::to_string(attempt);
+        tmux_pane pane("(" + c.producer + "; sleep 30) | { " + orvo + "; date +%s%N > " + done +
+                           "; }",
+                       dir.path);
+        ASSERT_TRUE(pane.wait_for("Orvo by Kirrowenna"));
+        ASSERT_TRUE(pane.wait_for(c.shown)) << pane.text();
+        if (!c.before.empty()) {
+            pane.keys({c.before});
+            ASSERT_TRUE(pane.wait_for("(*Reading*)"));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::int64_t sent = now_ns();
+        pane.keys({c.key});
+        // The shell makes the file before date writes it: its line is what counts.
+        std::int64_t ended = 0;
+        for (int i = 0; i < 300; ++i) {
+            std::ifstream in(done);
+            std::string line;
+            if (std::getline(in, line) && !in.eof()) {
+                ended = std::atoll(line.c_str());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_NE(ended, 0) << c.key << " did not end the program:\n" << pane.text();
+        if (best < 0 || ended - sent < best) best = ended - sent;
+    }
+    EXPECT_LT(best, quit_limit_ns) << c.key << " took " << best / 1000000 << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    moments, quit_at_once,
+    ::testing::Values(quick_case{"first_page_q", "true", "", "(*Reading*)", "q"},
+                      quick_case{"first_page_esc", "true", "", "(*Reading*)", "Escape"},
+                      quick_case{"first_page_f10", "true", "", "(*Reading*)", "F10"},
+                      quick_case{"idle_q", "seq 1 30", "", "21", "q"},
+                      quick_case{"idle_esc", "seq 1 30", "", "21", "Escape"},
+                      quick_case{"end_q", "seq 1 30", "End", "21", "q"},
+                      quick_case{"end_esc", "seq 1 30", "End", "21", "Escape"},
+                      quick_case{"end_f10", "seq 1 30", "End", "21", "F10"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// An endless producer: the spool stops at the line limit and lets go of the pipe, so yes
+// ends; the pipeline ends as soon as Orvo does.
+TEST_F(pipes_e2e_test, yes_piped_in_ends_when_orvo_does) {
+    TMUX_OR_SKIP();
+    tmux_pane pane("yes | " + orvo, dir.path);
+    ASSERT_TRUE(pane.wait_for("[STDIN]"));
+    EXPECT_EQ(pane.row(1), "y");
+    pane.keys({"End"});
+    ASSERT_TRUE(pane.wait_for("L 65000"));
+    EXPECT_NE(pane.row(23).find("(**LIMIT**)"), std::string::npos) << pane.row(23);
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(3000), 0);
+}
+
+// Runs a shell command in the directory; false when it fails.
+bool shell(const std::string& command, const std::string& cwd) {
+    return std::system(("cd '" + cwd + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool installed(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// GIT_PAGER=orvo: git's colours are left out, and quitting before git has written it all
+// ends git quietly.
+TEST_F(pipes_e2e_test, git_log_with_orvo_as_its_pager) {
+    TMUX_OR_SKIP();
+    if (!installed("git")) GTEST_SKIP() << "git is not installed";
+    std::filesystem::create_directory(dir.path + "/repo");
+    dir.file("repo/f.txt", numbered_lines(5000, "\n"));
+    ASSERT_TRUE(shell("git init -q && git add f.txt && git -c user.name=t -c user.email=t@t "
+                      "commit -qm 'the first commit'",
+                      dir.path + "/repo"));
+    tmux_pane pane("HOME=" + dir.path + " GIT_PAGER=" + orvo +
+                       " git -c color.ui=always log -p; echo \"git ended $?\"",
+                   dir.path + "/repo");
+    ASSERT_TRUE(pane.wait_for("the first commit"));
+    EXPECT_EQ(pane.row(1).rfind("commit ", 0), 0u) << pane.row(1);
+    EXPECT_EQ(pane.text().find("[33m"), std::string::npos) << pane.text();
+    EXPECT_EQ(pane.row(5), "    the first commit");
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("git ended"));
+    EXPECT_NE(pane.text().find("git ended 0"), std::string::npos) << pane.text();
+    EXPECT_EQ(pane.text().find("rror"), std::string::npos) << pane.text();
+    EXPECT_EQ(pane.text().find("roken pipe"), std::string::npos) << pane.text();
+}
+
+// MANPAGER=orvo: man's bold and underline overstrikes show as the plain characters.
+TEST_F(pipes_e2e_test, man_with_orvo_as_its_pager) {
+    TMUX_OR_SKIP();
+    if (!installed("man")) GTEST_SKIP() << "man is not installed";
+    tmux_pane pane("MANPAGER=" + orvo + " man -l " + std::string(ORVO_SOURCE_DIR) +
+                       "/doc/orvo.1; echo \"man ended $?\"",
+                   dir.path);
+    ASSERT_TRUE(pane.wait_for("SYNOPSIS"));
+    EXPECT_EQ(pane.row(3), "NAME");
+    EXPECT_NE(pane.text().find("orvo [option]..."), std::string::npos) << pane.text();
+    EXPECT_EQ(pane.text().find("\u25D8"), std::string::npos) << "a backspace shown";
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("man ended"));
+    EXPECT_NE(pane.text().find("man ended 0"), std::string::npos) << pane.text();
+}
+
+} // namespace

@@ -1,0 +1,623 @@
+// Spooled input through the whole program: standard input, "-", a FIFO, /dev/stdin and
+// compressed files viewed as they arrive; commands that wait for input still to come and
+// the key that ends the wait; the bound and the producer it lets go; mark, S)ame, print,
+// Alt-D and Alt-E on spooled text; --raw; and the real program copying spooled input to
+// an output that is not a terminal.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+#include <zlib.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "external/stand_ins.h"
+#include "support/in_dir.h"
+#include "support/keys.h"
+#include "support/stdin_pipe.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string gzip(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// "line first\n" to "line last\n".
+std::string lines(int first, int last) {
+    std::string s;
+    for (int i = first; i <= last; ++i) s += "line " + std::to_string(i) + "\n";
+    return s;
+}
+
+// --- What the screen showed before each command ---------------------------------------------
+
+struct shot {
+    std::string top, bottom; // rows 1 and 21
+    std::string name;        // the name field of row 22
+    std::string l, message;  // row 23's L counter and message field
+    uint16_t top_line, last_line;
+};
+std::vector<shot> shots;
+
+shot take_shot() {
+    return {screen_line(1), screen_line(21),  trimmed(screen_text(65, 22, 16)),
+            status_l(),     status_message(), vs.top_line,
+            vs.last_line};
+}
+
+void shoot() {
+    shots.push_back(take_shot());
+}
+
+// Input written to the pipe just before key number `before_key` of the script is typed
+// (and the input ended there, with end).
+struct feed_step {
+    size_t before_key;
+    std::string bytes;
+    bool end = false;
+};
+std::vector<feed_step> plan;
+size_t keys_typed = 0;
+stdin_pipe* fed = nullptr;
+std::vector<shot> at_keys; // the screen as each key was typed
+
+void feed_before_key() {
+    at_keys.push_back(take_shot());
+    for (const feed_step& step : plan) {
+        if (step.before_key != keys_typed) continue;
+        fed->write(step.bytes);
+        if (step.end) fed->end();
+    }
+    ++keys_typed;
+}
+
+// The viewer in a sandbox (stand-in shell and editor) with standard input a pipe the
+// test writes; the screen is taken before each command.
+class spooled_input_test : public external_test {
+  protected:
+    void SetUp() override {
+        external_test::SetUp();
+        shots.clear();
+        at_keys.clear();
+        plan.clear();
+        keys_typed = 0;
+        fed = &in;
+        key_script_watch(feed_before_key);
+        key_script_command_watch(shoot);
+    }
+    void TearDown() override {
+        key_script_watch(nullptr);
+        key_script_command_watch(nullptr);
+        fed = nullptr;
+        external_test::TearDown();
+    }
+    stdin_pipe in;
+};
+
+std::string today() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char text[16];
+    std::strftime(text, sizeof text, "%m/%d/%y", &t);
+    return text;
+}
+
+// --- Which input, and its name -------------------------------------------------------------
+
+// Standard input with no argument, "-" and /dev/stdin are [STDIN]; another pipe or FIFO
+// named is shown by its own name. Each is read as text, dated when it began.
+TEST_F(spooled_input_test, standard_input_and_named_pipes_are_viewed_by_their_names) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {"-"}, {"/dev/stdin"}}) {
+        SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+        stdin_pipe again;
+        again.write(lines(1, 30));
+        again.end();
+        reset_all();
+        ASSERT_EQ(run_orvo(args, {}), status_script_end);
+        EXPECT_EQ(screen_line(1), "line 1");
+        EXPECT_EQ(screen_line(21), "line 21");
+        EXPECT_EQ(trimmed(screen_text(65, 22, 16)), "[STDIN]");
+        EXPECT_EQ(vs.file_kind, kind_text);
+        EXPECT_EQ(vs.date_text, "File Date: " + today() + vs.date_text.substr(19));
+    }
+
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(write(p[1], "from another pipe\n", 18), 18);
+    close(p[1]);
+    reset_all();
+    ASSERT_EQ(run_orvo({"/dev/fd/" + std::to_string(p[0])}, {}), status_script_end);
+    close(p[0]);
+    EXPECT_EQ(screen_line(1), "from another pipe");
+    EXPECT_EQ(trimmed(screen_text(65, 22, 16)), "[" + std::to_string(p[0]) + "]");
+
+    ASSERT_EQ(mkfifo("news.fifo", 0600), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = open("news.fifo", O_WRONLY); // waits for the viewer to open it
+        _exit(write(fd, "through a fifo\n", 15) == 15 ? 0 : 1);
+    }
+    reset_all();
+    shots.clear();
+    ASSERT_EQ(run_orvo({"news.fifo"}, {{key_q}}), 0); // the writer may come after the open
+    waitpid(writer, nullptr, 0);
+    ASSERT_GE(shots.size(), 1u);
+    EXPECT_EQ(shots[0].top, "through a fifo");
+    EXPECT_EQ(shots[0].name, "[NEWS.FIFO]");
+}
+
+// "-" among other files is standard input in its turn.
+TEST_F(spooled_input_test, a_dash_among_files_is_standard_input_in_its_turn) {
+    in.write("piped\n");
+    in.end();
+    dir.file("a.txt", "file a\n");
+    ASSERT_EQ(run_orvo({"a.txt", "-", "a.txt"}, keys{}.press(key_q).press(key_q).list),
+              status_script_end);
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(shots[0].top, "file a");
+    EXPECT_EQ(shots[1].top, "piped");
+    EXPECT_EQ(shots[1].name, "[STDIN]");
+    EXPECT_EQ(shots[2].top, "file a");
+}
+
+// --- Input still to come ---------------------------------------------------------------------
+
+// The first page shows once its 21 lines are there, though the input goes on.
+TEST_F(spooled_input_test, the_first_page_shows_once_its_lines_have_come) {
+    in.write(lines(1, 21));
+    ASSERT_EQ(run_orvo({}, {}), status_script_end);
+    EXPECT_EQ(screen_line(1), "line 1");
+    EXPECT_EQ(screen_line(21), "line 21");
+    EXPECT_EQ(status_l(), "");
+    EXPECT_EQ(status_message(), "");
+    EXPECT_EQ(vs.last_line, 0);
+}
+
+// Fewer lines and a pause: the first page waits with "(*Reading*)", the name already
+// shown; a key ends the wait, the lines that have come show, and the key is the next
+// command.
+TEST_F(spooled_input_test, a_key_ends_the_wait_for_the_first_page_and_is_the_next_command) {
+    in.write(lines(1, 5));
+    ASSERT_EQ(run_orvo({}, keys{}.during_read(key_down, at_input_wait).list), status_script_end);
+    ASSERT_GE(at_keys.size(), 1u);
+    EXPECT_EQ(at_keys[0].message, "(*Reading*)");
+    EXPECT_EQ(at_keys[0].name, "[STDIN]");
+    ASSERT_EQ(shots.size(), 1u); // before Down, the one command
+    EXPECT_EQ(shots[0].top, "line 1");
+    EXPECT_EQ(shots[0].bottom, "");
+    EXPECT_EQ(shots[0].message, "");
+    EXPECT_EQ(shots[0].l, "");
+}
+
+// End waits for the input's end. A key ends the wait: the last page of what has come
+// shows, without L and without an alert, and the key is the next command. L and
+// "(**EOF**)" come with the real end.
+TEST_F(spooled_input_test, end_waits_for_the_end_and_a_key_ends_the_wait) {
+    in.write(lines(1, 30));
+    plan = {{1, lines(31, 50), true}};
+    keys k;
+    k.press(key_end).during_read(key_down, at_input_wait).press(key_end);
+    ASSERT_EQ(run_orvo({}, k.list), status_script_end);
+    ASSERT_EQ(at_keys.size(), 3u);
+    EXPECT_EQ(at_keys[1].message, "(*Reading*)");
+    ASSERT_GE(shots.size(), 3u);
+    EXPECT_EQ(shots[1].top, "line 10");
+    EXPECT_EQ(shots[1].bottom, "line 30");
+    EXPECT_EQ(shots[1].l, "");
+    EXPECT_EQ(shots[1].message, "");
+    EXPECT_EQ(shots[1].last_line, 0);
+    EXPECT_EQ(shots[2].top, "line 11"); // Down, from the page End showed
+    EXPECT_EQ(shots[2].bottom, "line 31");
+    EXPECT_EQ(screen_line(21), "line 50");
+    EXPECT_EQ(status_l(), "L 50");
+}
+
+// A page drawn before its lines came shows them as far as they came; PgDn then goes on
+// with the first line not yet shown, and the end is where the input really ended.
+TEST_F(spooled_input_test, pgdn_after_a_page_cut_short_goes_on_with_the_lines_not_shown) {
+    in.write(lines(1, 30));
+    plan = {{1, lines(31, 40), true}};
+    ASSERT_EQ(run_orvo({}, keys{}.press(key_pgdn).during_read(key_pgdn, at_input_wait).list),
+              status_script_end);
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_EQ(shots[1].top, "line 22");
+    EXPECT_EQ(shots[1].bottom, "");
+    EXPECT_EQ(shots[1].l, "");
+    EXPECT_EQ(screen_line(1), "line 31");
+    EXPECT_EQ(screen_line(10), "line 40");
+    EXPECT_EQ(screen_line(11), "");
+    EXPECT_EQ(vs.top_line, 31);
+    EXPECT_EQ(status_t(), "31");
+    EXPECT_EQ(status_l(), "L 40");
+    EXPECT_EQ(status_message(), "(**EOF**)");
+}
+
+// Down past what has come shows no end banner: the input has not ended.
+TEST_F(spooled_input_test, the_end_banner_waits_for_the_real_end) {
+    in.write(lines(1, 21));
+    plan = {{2, "", true}};
+    keys k;
+    for (int i = 0; i < 3; ++i) k.during_read(key_down, at_input_wait);
+    k.times(30, key_down);
+    ASSERT_EQ(run_orvo({}, k.list), status_script_end);
+    ASSERT_GE(shots.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(shots[i].l, "") << i;
+        EXPECT_EQ(shots[i].message.find("EOF"), std::string::npos) << i;
+    }
+    EXPECT_EQ(screen_line(1), "line 21");
+    EXPECT_NE(screen_line(2).find("End of File"), std::string::npos) << screen_line(2);
+    EXPECT_EQ(status_l(), "L 21");
+}
+
+// Alt-L to a line that has not come waits too; a key shows the lines that have.
+TEST_F(spooled_input_test, go_to_a_line_still_to_come_waits_for_it) {
+    in.write(lines(1, 30));
+    plan = {{4, lines(31, 100), true}};
+    keys k;
+    k.go_to("80");
+    k.during_read(key_down, at_input_wait); // the page that has come, then Down
+    k.go_to("80");
+    ASSERT_EQ(run_orvo({}, k.list), status_script_end);
+    ASSERT_GE(shots.size(), 3u);
+    EXPECT_EQ(shots[1].bottom, "line 30");
+    EXPECT_EQ(shots[1].l, "");
+    EXPECT_EQ(screen_line(1), "line 80");
+    EXPECT_EQ(vs.top_line, 80);
+}
+
+// --- The bound, and the producer let go ---------------------------------------------------
+
+// An endless producer: End shows line 65000 and "(**LIMIT**)"; the spool has let go of
+// the pipe by then, and the producer was told.
+TEST_F(spooled_input_test, an_endless_producer_is_let_go_at_the_line_limit) {
+    in.produce([](int fd) {
+        signal(SIGPIPE, SIG_DFL);
+        std::string block;
+        for (int i = 0; i < 1000; ++i) block += "endless\n";
+        for (;;)
+            if (write(fd, block.data(), block.size()) < 0) return 3;
+    });
+    static bool let_go;
+    let_go = false;
+    key_script_command_watch([] {
+        shoot();
+        let_go = dos_input_complete(vs.view_fp) && dos_input_fd(vs.view_fp) < 0;
+    });
+    // q stays due, so that a read that overtakes the producer waits for it.
+    ASSERT_EQ(run_orvo({}, keys{}.press(key_end).press(key_q).list), 0);
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_EQ(shots[1].l, "L 65000");
+    EXPECT_EQ(shots[1].message, "(**LIMIT**)");
+    EXPECT_TRUE(let_go) << "the input was still open before q";
+    int status = in.wait_producer();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+}
+
+struct quit_case {
+    const char* name;
+    uint16_t key;
+    bool ignores_sigpipe;
+};
+
+class producer_told : public spooled_input_test, public ::testing::WithParamInterface<quit_case> {};
+
+// Quitting lets go of the pipe before the input has ended: a producer that writes again
+// gets SIGPIPE, or EPIPE when it ignores the signal.
+TEST_P(producer_told, when_the_viewer_quits) {
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const bool ignores = GetParam().ignores_sigpipe;
+    in.produce([&gate, ignores](int fd) {
+        signal(SIGPIPE, ignores ? SIG_IGN : SIG_DFL);
+        close(gate[1]);
+        std::string first = lines(1, 30);
+        if (write(fd, first.data(), first.size()) < 0) return 5;
+        char c;
+        while (::read(gate[0], &c, 1) > 0) {}
+        return write(fd, "more\n", 5) < 0 && errno == EPIPE ? 3 : 4;
+    });
+    close(gate[0]);
+    EXPECT_EQ(run_orvo({}, {{GetParam().key}}), 0);
+    close(gate[1]);
+    int told = in.wait_producer();
+    if (ignores) {
+        EXPECT_TRUE(WIFEXITED(told) && WEXITSTATUS(told) == 3) << told;
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(told) && WTERMSIG(told) == SIGPIPE) << told;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(keys, producer_told,
+                         ::testing::Values(quit_case{"q", key_q, false},
+                                           quit_case{"esc", key_esc, false},
+                                           quit_case{"f10", key_f10, false},
+                                           quit_case{"q_epipe", key_q, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The spool is an unnamed file: TMPDIR stays empty while the input is viewed.
+TEST_F(spooled_input_test, tmpdir_stays_empty) {
+    std::filesystem::create_directory("tmp");
+    scoped_env env({{"TMPDIR", (dir.path + "/tmp").c_str()}});
+    in.write(lines(1, 30));
+    static bool empty_meanwhile;
+    empty_meanwhile = false;
+    key_script_command_watch([] { empty_meanwhile = std::filesystem::is_empty("tmp"); });
+    ASSERT_EQ(run_orvo({}, {}), status_script_end);
+    EXPECT_EQ(screen_line(1), "line 1");
+    EXPECT_TRUE(empty_meanwhile);
+    EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+}
+
+// --- Mark, S)ame, print ------------------------------------------------------------------
+
+std::string cr_lf(const std::string& lf_text) {
+    std::string out;
+    for (char c : lf_text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Marking to a file, S)ame File and printing give from the spooled text what they give
+// from a file of the same text.
+TEST_F(spooled_input_test, mark_same_file_and_print_work_on_the_spooled_text) {
+    in.write("\x1b[1m" + lines(1, 30) + "\x1b[0m");
+    in.end();
+    tool("lp", "exec /bin/cat >> '" + dir.path + "/printed'");
+    keys k;
+    k.press(key_M).press(key_down).to_file("o.txt");
+    k.press(key_pgdn).press(key_M).press(key_down).press(key_M).press(key_S).press(key_esc);
+    k.press(key_P);
+    ASSERT_EQ(run_orvo({}, k.list), status_script_end);
+    auto marked = read("o.txt");
+    auto printed = read("printed");
+    ASSERT_TRUE(marked && printed);
+    EXPECT_EQ(marked->rfind(cr_lf(lines(1, 2)), 0), 0u) << *marked;
+    EXPECT_EQ(printed->rfind(cr_lf(lines(1, 30)), 0), 0u) << *printed;
+
+    std::filesystem::remove("o.txt");
+    std::filesystem::remove("printed");
+    dir.file("same.txt", lines(1, 30));
+    reset_all();
+    ASSERT_EQ(run_orvo({"same.txt"}, k.list), status_script_end);
+    EXPECT_EQ(read("o.txt"), marked);
+    EXPECT_EQ(read("printed"), printed);
+}
+
+// A compressed file is what is viewed: marking into it is refused as marking into any
+// viewed file is.
+TEST_F(spooled_input_test, marking_into_the_compressed_file_viewed_is_refused) {
+    const std::string packed = gzip(lines(1, 30));
+    dir.file("f.gz", packed);
+    ASSERT_EQ(run_orvo({"f.gz"}, keys{}.press(key_M).to_file("f.gz").list), status_script_end);
+    EXPECT_NE(screen_row(23).find("can't open f.gz"), std::string::npos) << screen_row(23);
+    EXPECT_EQ(read("f.gz"), packed);
+}
+
+// --- Alt-D and Alt-E ------------------------------------------------------------------------
+
+// The shell cannot take the piped input, and the viewer comes back to the same spooled
+// text, which goes on arriving.
+TEST_F(spooled_input_test, alt_d_comes_back_to_the_same_spooled_text) {
+    stand_in_shell("readlink /proc/$$/fd/0 > '" + dir.path + "/shell.stdin'");
+    in.write(lines(1, 42));
+    plan = {{2, lines(43, 60), true}};
+    ASSERT_EQ(run_orvo({}, keys{}.press(key_pgdn).press(key_alt_d).press(key_end).list),
+              status_script_end);
+    ASSERT_TRUE(args_of("shell")) << "the shell did not run";
+    EXPECT_EQ(read("shell.stdin").value_or("pipe:").rfind("pipe:", 0), std::string::npos);
+    ASSERT_GE(shots.size(), 3u);
+    EXPECT_EQ(shots[2].top, "line 22"); // the page as it was, never read again by name
+    EXPECT_EQ(shots[2].name, "[STDIN]");
+    EXPECT_EQ(screen_line(21), "line 60");
+    EXPECT_EQ(status_l(), "L 60");
+}
+
+// A compressed file changed while the shell ran: the viewer keeps the text it spooled.
+TEST_F(spooled_input_test, alt_d_keeps_the_text_of_a_compressed_file_changed_meanwhile) {
+    dir.file("f.gz", gzip(lines(1, 30)));
+    stand_in_shell("printf 'replaced\\n' | gzip > '" + dir.path + "/f.gz'");
+    ASSERT_EQ(run_orvo({"f.gz"}, keys{}.press(key_pgdn).press(key_alt_d).press(key_home).list),
+              status_script_end);
+    ASSERT_TRUE(args_of("shell"));
+    ASSERT_GE(shots.size(), 3u);
+    EXPECT_EQ(shots[2].top, "line 22");
+    EXPECT_EQ(screen_line(1), "line 1");
+}
+
+// Alt-E does nothing on standard input, a pipe or a compressed file: no editor starts
+// and the screen stays as it was.
+TEST_F(spooled_input_test, alt_e_does_nothing_on_spooled_input) {
+    stand_in_editor();
+    dir.file("f.gz", gzip(lines(1, 30)));
+    in.write(lines(1, 30));
+    in.end();
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {"f.gz"}}) {
+        SCOPED_TRACE(args.empty() ? "stdin" : args[0]);
+        reset_all();
+        shots.clear();
+        ASSERT_EQ(run_orvo(args, keys{}.press(key_pgdn).press(key_alt_e).list), status_script_end);
+        grid after = screen_grid();
+        EXPECT_FALSE(args_of("q")) << "the editor ran";
+        ASSERT_GE(shots.size(), 2u);
+        EXPECT_EQ(shots[1].top, "line 22");
+        EXPECT_EQ(screen_line(1), "line 22");
+        reset_all();
+        shots.clear();
+        if (args.empty()) {
+            stdin_pipe again; // the same input once more, without Alt-E
+            again.write(lines(1, 30));
+            again.end();
+            run_orvo(args, keys{}.press(key_pgdn).list);
+        } else {
+            run_orvo(args, keys{}.press(key_pgdn).list);
+        }
+        EXPECT_TRUE(screen_grid() == after) << "Alt-E changed the screen";
+    }
+}
+
+// --- Compressed files: --raw, the date, damage ---------------------------------------------
+
+TEST_F(spooled_input_test, raw_shows_the_compressed_bytes_and_the_date_is_the_files) {
+    dir.file("f.gz", gzip(lines(1, 30)));
+    std::tm t{};
+    t.tm_year = 101;
+    t.tm_mon = 1;
+    t.tm_mday = 3;
+    t.tm_hour = 4;
+    t.tm_min = 5;
+    t.tm_sec = 6;
+    t.tm_isdst = -1;
+    utimbuf times{std::mktime(&t), std::mktime(&t)};
+    ASSERT_EQ(utime("f.gz", &times), 0);
+    ASSERT_EQ(run_orvo({"f.gz"}, {}), status_script_end);
+    EXPECT_EQ(screen_line(1), "line 1");
+    EXPECT_EQ(vs.file_kind, kind_text);
+    EXPECT_EQ(vs.date_text, "File Date: 02/03/01 @ 04:05:06 ");
+    EXPECT_EQ(trimmed(screen_text(65, 22, 16)), "[F.GZ]");
+
+    reset_all();
+    ASSERT_EQ(run_orvo({"--raw", "f.gz"}, {}), status_script_end);
+    EXPECT_FALSE(dos_spooled(vs.view_fp));
+    EXPECT_EQ(vs.file_kind, kind_binary);
+    EXPECT_EQ(vs.date_text, "File Date: 02/03/01 @ 04:05:06 ");
+}
+
+// A cut stream: what could be decompressed, then the end, "(**DAMAGED**)" for "(**EOF**)".
+TEST_F(spooled_input_test, a_damaged_stream_ends_with_damaged) {
+    const std::string packed = gzip(lines(1, 3000));
+    dir.file("cut.gz", packed.substr(0, packed.size() / 2));
+    ASSERT_EQ(run_orvo({"cut.gz"}, keys{}.press(key_end).list), status_script_end);
+    EXPECT_EQ(status_message(), "(**DAMAGED**)");
+    EXPECT_GT(vs.last_line, 100);
+    EXPECT_LT(vs.last_line, 3000);
+    EXPECT_EQ(screen_line(20), "line " + std::to_string(vs.last_line - 1));
+}
+
+// --- The real program, its output not a terminal --------------------------------------------
+
+struct outcome {
+    int status;
+    std::string out, err;
+};
+
+std::string contents(const std::string& path) {
+    std::stringstream s;
+    s << std::ifstream(path, std::ios::binary).rdbuf();
+    return s.str();
+}
+
+// Runs the real program with standard input fed from input (a pipe), or a terminal when
+// terminal_input, and standard output and error files.
+outcome run_program(const std::vector<std::string>& args, const std::string& input,
+                    bool terminal_input = false) {
+    temp_dir logs;
+    std::string out_path = logs.path + "/out", err_path = logs.path + "/err";
+    int p[2];
+    if (pipe(p) != 0) return {-1, "", ""};
+    int master = -1, slave = -1;
+    if (terminal_input && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return {-1, "", ""};
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out_path.c_str(), O_WRONLY | O_CREAT, 0600);
+        int e = open(err_path.c_str(), O_WRONLY | O_CREAT, 0600);
+        dup2(terminal_input ? slave : p[0], 0);
+        close(p[1]);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(ORVO_BINARY)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ORVO_BINARY, argv.data());
+        _exit(127);
+    }
+    close(p[0]);
+    if (write(p[1], input.data(), input.size()) < 0) {}
+    close(p[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (master >= 0) {
+        close(master);
+        close(slave);
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contents(out_path), contents(err_path)};
+}
+
+struct copy_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out, err;
+};
+
+class copied_through : public in_dir_test, public ::testing::WithParamInterface<copy_case> {
+  protected:
+    void SetUp() override {
+        in_dir_test::SetUp();
+        dir.file("f.gz", gzip("\x1b[1mzipped\x1b[0m\n"));
+        dir.file("a.txt", "file a\n");
+    }
+};
+
+// Spooled input copied through to an output that is not a terminal: its bytes unchanged,
+// colours and all, compressed input decompressed unless --raw.
+TEST_P(copied_through, as_cat_would_with_only_decompression) {
+    const copy_case& c = GetParam();
+    outcome o = run_program(c.args, c.input);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+}
+
+const std::string coloured = "\x1b[31mred\x1b[0m N\bN\r\n\x00\xff"s;
+
+INSTANTIATE_TEST_SUITE_P(
+    outputs, copied_through,
+    ::testing::Values(
+        copy_case{"stdin_alone", {}, coloured, 0, coloured, ""},
+        copy_case{"a_dash", {"-"}, coloured, 0, coloured, ""},
+        copy_case{"dev_stdin", {"/dev/stdin"}, coloured, 0, coloured, ""},
+        copy_case{"a_dash_among_files", {"a.txt", "-"}, "piped\n", 0, "file a\npiped\n", ""},
+        copy_case{"compressed", {"f.gz"}, "", 0, "\x1b[1mzipped\x1b[0m\n", ""},
+        copy_case{"compressed_on_stdin", {}, gzip("zipped\n"), 0, "zipped\n", ""},
+        copy_case{"raw", {"--raw", "f.gz"}, "", 0, gzip("\x1b[1mzipped\x1b[0m\n"), ""},
+        copy_case{"a_device", {"/dev/zero"}, "", 1, "", "orvo: /dev/zero: Not a regular file\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// "-" with standard input a terminal: nothing to read; said on stderr, status 2.
+TEST(spooled_program, a_dash_with_standard_input_a_terminal_is_an_error) {
+    outcome o = run_program({"-"}, "", true);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              "orvo: standard input (-) is a terminal: pipe something into it, or name a file\n");
+}
+
+} // namespace
