@@ -1,6 +1,7 @@
 // The command loop: one key code at a time, looked up in the key table and handed to its
-// handler, until a quit key. The sideways keys, the wrap, tab and ruler switches and
-// PgDn are handled here; every other row calls a command of its own folder.
+// handler, until a quit key; a step of the mouse wheel is three presses of Down or Up. The
+// sideways keys, the wrap, tab and ruler switches and PgDn are handled here; every other
+// row calls a command of its own folder.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -245,6 +246,26 @@ const command_row* find_command(uint16_t code) {
     return find_key_row(command_table, as_command(code));
 }
 
+namespace {
+
+// Runs the command of a key, the message field cleared first where its row says so.
+void run_command(uint16_t code) {
+    const command_row* row = find_command(code);
+    if (!row) return; // not a command: nothing is drawn
+    if (row->refresh) status_refresh();
+    row->run();
+}
+
+// Runs the command of a key; a step of the mouse wheel, which is no row of the table, runs
+// Down or Up wheel_lines times, as that many presses of it would.
+void run_key(uint16_t code) {
+    uint16_t arrow = wheel_arrow(code);
+    if (arrow == 0) return run_command(code);
+    for (int i = 0; i < wheel_lines; ++i) run_command(arrow);
+}
+
+} // namespace
+
 void command_loop() {
     vs.quit_asked = 0;
     // The shell or the editor may find the file gone and close it.
@@ -252,9 +273,6 @@ void command_loop() {
         key_before_command();
         input_while_idle();
         count_ahead_while_idle();
-        const command_row* row = find_command(key_read());
-        if (!row) continue; // not a command: nothing is drawn
-        if (row->refresh) status_refresh();
-        row->run();
+        run_key(key_read());
     }
 }

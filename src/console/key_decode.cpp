@@ -1,4 +1,4 @@
-// Terminal key bytes to DOS key codes. Three kinds of input arrive:
+// Terminal key bytes to DOS key codes. Four kinds of input arrive:
 //
 //   a character      "q" -> 0x1071, "\r" -> Enter 0x1C0D, "\x14" -> Ctrl-T 0x1414,
 //                    "\xC3\xA9" (UTF-8 e-acute) -> its code page 437 byte, 0x0082
@@ -9,6 +9,8 @@
 //                    SS3  = ESC "O" final: ESC "OP" F1, ESC "Ok" keypad +, ESC "Oc"
 //                           Ctrl-Right (rxvt), ESC "O5D" Ctrl-Left (older xterm)
 //                    ESC before a sequence is Alt with its key: ESC ESC "[A" Alt-Up.
+//   a mouse report   ESC "[<65;10;5M" the wheel down, ESC "[<64;10;5M" up; the others
+//                    (ESC "[<0;10;5M" a click) and ESC "[M" with three bytes: no key
 //
 // The parameters of a sequence carry the xterm modifier number m = 1 + (1 shift, 2 alt,
 // 4 ctrl, 8 meta): ESC "[5;3~" is Alt-PgUp.
@@ -369,9 +371,50 @@ sequence parse_ss3(std::string_view in, key_dialect dialect) {
     return s;
 }
 
-// The key of the sequence at the start of in (ESC [ or ESC O), with extra modifiers.
+// --- Mouse reports ----------------------------------------------------------------------
+
+// The wheel's button numbers in a mouse report, and the bits Shift, Meta and Ctrl add.
+constexpr int wheel_up_button = 64, wheel_down_button = 65;
+constexpr int mouse_modifier_bits = 4 | 8 | 16;
+// ESC [ M and the three bytes of button, column and row: the X10 form of a report.
+constexpr size_t x10_report_size = 6;
+
+// A mouse report in the SGR form, ESC [ < b ; x ; y then M for a press or m for a release:
+// ESC [ < 65 ; 10 ; 5 M is the wheel turned down over column 10, row 5. The wheel is b 64
+// (up) or 65 (down), and it scrolls with Shift, Meta or Ctrl held as well; every other
+// report (a button pressed or let go, the mouse moved, the wheel sideways) is swallowed.
+// Pre: in begins with ESC [ <.
+key_decoded decode_sgr_mouse(std::string_view in, bool timed_out) {
+    sequence s;
+    size_t at = find_final(in, 3, s);
+    if (s.incomplete) return timed_out ? key_decoded{in.size(), 0} : key_decoded{0, 0};
+    int p[2];
+    if (at == std::string_view::npos || in[at] != 'M' || !parse_params(in.substr(3, at - 3), p))
+        return {s.used, 0};
+    int button = p[0] & ~mouse_modifier_bits;
+    uint16_t code = button == wheel_up_button     ? key_wheel_up
+                    : button == wheel_down_button ? key_wheel_down
+                                                  : 0;
+    return {s.used, code};
+}
+
+// A mouse report in the X10 form, ESC [ M and three bytes of any value (button, column and
+// row, each plus 32): swallowed whole, so that none of its bytes is taken for a key.
+// Pre: in begins with ESC [ M.
+key_decoded decode_x10_mouse(std::string_view in, bool timed_out) {
+    if (in.size() >= x10_report_size) return {x10_report_size, 0};
+    return timed_out ? key_decoded{in.size(), 0} : key_decoded{0, 0};
+}
+
+// --- Sequences to key codes ------------------------------------------------------------
+
+// The key of the sequence at the start of in (ESC [ or ESC O), with extra modifiers. A
+// terminal sends mouse reports only while mouse reporting is on, so they are told apart
+// whatever the terminal.
 key_decoded decode_sequence(std::string_view in, bool timed_out, key_dialect dialect,
                             int extra_mods) {
+    if (in[1] == '[' && in.size() >= 3 && in[2] == '<') return decode_sgr_mouse(in, timed_out);
+    if (in[1] == '[' && in.size() >= 3 && in[2] == 'M') return decode_x10_mouse(in, timed_out);
     sequence s = in[1] == '[' ? parse_csi(in) : parse_ss3(in, dialect);
     if (s.incomplete) {
         if (!timed_out) return {0, 0};

@@ -1,5 +1,6 @@
-// The key decoder: the bytes a terminal sends for keys, turned into 16-bit DOS key
-// codes (scan code high, character low). Pure functions: no terminal, no state.
+// The key decoder: the bytes a terminal sends for keys and for the mouse wheel, turned
+// into 16-bit DOS key codes (scan code high, character low). Pure functions: no terminal,
+// no state.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,8 @@ struct key_dialect {
 // What the first bytes of the input are.
 struct key_decoded {
     size_t used;   // bytes taken; 0 when they are an incomplete prefix of a key
-    uint16_t code; // the key; 0 when the bytes are swallowed (an unknown sequence)
+    uint16_t code; // the key; 0 when the bytes are swallowed (an unknown sequence, a
+                   // mouse report other than the wheel's)
 };
 
 // Decodes the first key of in. When in holds only the start of a key (a lone ESC, part

@@ -66,6 +66,19 @@ constexpr uint16_t key_slash = 0x352F;
 constexpr uint16_t key_plus = 0x0D2B;
 constexpr uint16_t key_minus = 0x0C2D;
 
+// The mouse wheel turned up or down, as the terminal reports it while mouse reporting is
+// on. No key of the keyboard has these codes; they carry no character, and the scan byte
+// key_char gives after its 0 is no letter, so a reader of characters takes no choice by it.
+constexpr uint16_t key_wheel_up = 0xF100;
+constexpr uint16_t key_wheel_down = 0xF200;
+// One step of the wheel moves this many lines, as that many presses of Up or Down.
+constexpr int wheel_lines = 3;
+
+// The arrow a step of the wheel stands for (Up or Down), or 0 for any other key.
+constexpr uint16_t wheel_arrow(uint16_t code) {
+    return code == key_wheel_up ? key_up : code == key_wheel_down ? key_down : 0;
+}
+
 // The row of a key table whose code is `code`, or nullptr: every table of keys is an
 // array of rows with a 16-bit `code` field, matched on all 16 bits.
 template <typename Row, size_t n>

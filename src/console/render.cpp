@@ -3,6 +3,7 @@
 //   ESC [ y ; x H     move the cursor (ESC [ x G or ESC [ n C within a row)
 //   ESC [ 0 ; 93 ; 44 m   colours: DOS yellow (14) on blue (1); light grey on black is
 //                     written as the terminal's own colours, ESC [ m
+//   ESC [ 38 ; 2 ; 255 ; 255 ; 85 ; 48 ; 2 ; 0 ; 0 ; 170 m   the same in the VGA palette
 //   ESC [ K           blank a run of blanks that reaches the end of the row
 //   ESC [ 1 ; 21 r    the viewing area as scroll region, then LF at its bottom row (up)
 //                     or ESC M at its top row (down); the region stays set for the next
@@ -37,7 +38,15 @@ void put_number(std::string& out, int n) {
 
 // --- Colours --------------------------------------------------------------------------
 
-// The SGR numbers an attribute is written with.
+// The VGA palette by DOS colour number, as 0xRRGGBB.
+constexpr int vga_rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                             0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                             0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// Marks a colour of an sgr as 24-bit (its low bits 0xRRGGBB) rather than an SGR number.
+constexpr int direct_colour = 1 << 24;
+
+// The SGR numbers an attribute is written with: for each colour an SGR number, or
+// direct_colour with its red, green and blue.
 struct sgr {
     int fg, bg;
     bool bold;
@@ -46,6 +55,7 @@ struct sgr {
 sgr sgr_of(int attr, const render_mode& mode) {
     if (attr == default_attr) return {39, 49, false};
     int fg = attr & 15, bg = attr >> 4 & 7;
+    if (mode.vga) return {direct_colour | vga_rgb[fg], direct_colour | vga_rgb[bg], false};
     int base = fg < 8 || mode.colors8 ? 30 : 90;
     return {base + ansi_colour[fg & 7], 40 + ansi_colour[bg], mode.colors8 && fg >= 8};
 }
@@ -53,6 +63,15 @@ sgr sgr_of(int attr, const render_mode& mode) {
 void add_param(std::string& params, int n) {
     if (!params.empty()) params += ';';
     put_number(params, n);
+}
+
+// Adds a colour of an sgr: its SGR number, or the 24-bit form introduced by 38 for a
+// foreground or 48 for a background, 38;2;255;255;85.
+void add_colour(std::string& params, int colour, int direct_code) {
+    if (!(colour & direct_colour)) return add_param(params, colour);
+    add_param(params, direct_code);
+    add_param(params, 2);
+    for (int shift : {16, 8, 0}) add_param(params, colour >> shift & 0xFF);
 }
 
 // Makes attr the colours in force, writing only the SGR numbers that change.
@@ -66,8 +85,8 @@ void set_pen(writer& w, uint8_t attr) {
         sgr have = sgr_of(w.shown.pen < 0 ? default_attr : w.shown.pen, w.mode);
         sgr want = sgr_of(attr, w.mode);
         if (have.bold != want.bold) add_param(params, want.bold ? 1 : 22);
-        if (have.fg != want.fg) add_param(params, want.fg);
-        if (have.bg != want.bg) add_param(params, want.bg);
+        if (have.fg != want.fg) add_colour(params, want.fg, 38);
+        if (have.bg != want.bg) add_colour(params, want.bg, 48);
         if (!params.empty()) w.out += "\x1b[" + params + "m"; // ESC [ m would reset
     }
     w.shown.pen = attr;

@@ -29,6 +29,9 @@ struct render_mode {
     // The rows of the grid the terminal shows: all 25, or 24 on a terminal of 24 rows,
     // where the last row of the grid stays in the grid only.
     int rows = con_rows;
+    // The sixteen colours as the exact VGA palette in 24-bit colour (ESC [ 38 ; 2 ; r ; g ;
+    // b m), where the terminal takes it; colors8 then has no part.
+    bool vga = false;
 };
 
 // Takes into it the screen the grid shows now: its cells, cursor and cursor shape.

@@ -57,6 +57,11 @@ constexpr const char* alt_save = "\x1b[?1036s";
 constexpr const char* alt_sends_esc = "\x1b[?1036h";
 constexpr const char* alt_restore = "\x1b[?1036r";
 
+// Mouse reporting (with --mouse): presses and releases only (1000), in the SGR form (1006),
+// which has no limit on the row and column. Off in the other order.
+constexpr const char* mouse_on = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* mouse_off = "\x1b[?1006l\x1b[?1000l";
+
 // Everything the backend keeps about the terminal.
 struct terminal_state {
     int fd = -1;                   // /dev/tty, -1 while not open
@@ -69,6 +74,7 @@ struct terminal_state {
     render_screen sent;            // the grid as the last render took it
     render_mode mode;              // UTF-8 or not, colours, erasing
     key_dialect dialect;           // how the terminal sends keys
+    bool mouse = false;            // the mouse is reported while raw mode is on (--mouse)
     bool full_redraw = true;       // what the terminal shows is unknown: clear and draw it all
     bool too_small = false;        // smaller than 80 by 25: the message instead of the grid
     bool small_shown = false;      // the message is on the terminal
@@ -85,6 +91,8 @@ struct terminal_state {
 
 terminal_state term;
 int area_top = 0, area_bottom = 0; // the scroll area, kept across term_open
+bool mouse_wanted = false;         // --mouse: mouse reporting while the program draws
+bool vga_wanted = false;           // --vga: the VGA palette where 24-bit colour is taken
 
 volatile sig_atomic_t fatal_signal = 0; // the first of the ending signals that arrived
 volatile sig_atomic_t resized = 0;      // SIGWINCH
@@ -123,7 +131,8 @@ void each_ending_signal(F f) {
 struct restore_at_once {
     int fd = -1;
     termios normal{}; // a copy of the mode the terminal had
-    char bytes[48]{}; // no scroll region, the cursor below the page, colours, Alt, keypad
+    char bytes[64]{}; // no scroll region, the cursor below the page, colours, Alt, keypad,
+                      // mouse
     size_t length = 0;
 };
 
@@ -181,12 +190,19 @@ void put_back_at_once() {
     tcsetattr(at_once.fd, TCSANOW, &at_once.normal);
 }
 
+// The bytes that turn mouse reporting on or off; none without --mouse.
+const char* mouse_bytes(bool on) {
+    if (!term.mouse) return "";
+    return on ? mouse_on : mouse_off;
+}
+
 // Readies put_back_at_once for the terminal just opened.
 void prepare_put_back() {
     at_once.fd = term.fd;
     at_once.normal = term.normal;
-    int n = std::snprintf(at_once.bytes, sizeof at_once.bytes,
-                          "\x1b[r\x1b[%dH\x1b[m\x1b[?25h%s\x1b>", con_rows, alt_restore);
+    int n =
+        std::snprintf(at_once.bytes, sizeof at_once.bytes, "\x1b[r\x1b[%dH\x1b[m\x1b[?25h%s\x1b>%s",
+                      con_rows, alt_restore, mouse_bytes(false));
     at_once.length = n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -304,8 +320,8 @@ const char* keypad_mode() {
 
 // Raw mode: bytes as typed, no echo, Ctrl-C and Ctrl-Z as keys; output processing is
 // left as the user has it. Alt sends ESC, the terminal's own setting saved first when the
-// terminal is taken (not when raw mode is set again after a SIGCONT), and the keypad is in
-// the mode keypad_mode chooses.
+// terminal is taken (not when raw mode is set again after a SIGCONT), the keypad is in
+// the mode keypad_mode chooses, and with --mouse the mouse is reported.
 void enter_raw() {
     bool taking = !term.raw;
     termios raw = term.normal;
@@ -320,16 +336,16 @@ void enter_raw() {
     raw_on = 1; // before the mode: a fault in between restores a mode that is still normal
     set_mode(raw);
     term.raw = true;
-    send(std::string(taking ? alt_save : "") + alt_sends_esc + keypad_mode());
+    send(std::string(taking ? alt_save : "") + alt_sends_esc + keypad_mode() + mouse_bytes(true));
 }
 
-// The terminal as it was: colours, cursor, Alt, keypad and mode. After a fatal signal, or when
-// the terminal did not take the way out's bytes, one attempt that does not wait, which
-// also ends the scroll region and leaves the cursor on the row below the page, where the
-// shell goes on.
+// The terminal as it was: colours, cursor, Alt, keypad, mouse and mode. After a fatal
+// signal, or when the terminal did not take the way out's bytes, one attempt that does not
+// wait, which also ends the scroll region and leaves the cursor on the row below the page,
+// where the shell goes on.
 void leave_raw() {
     if (!term.raw) return;
-    send(std::string("\x1b[m\x1b[?25h") + alt_restore + "\x1b>");
+    send(std::string("\x1b[m\x1b[?25h") + alt_restore + "\x1b>" + mouse_bytes(false));
     if (fatal_signal || term.stuck)
         put_back_at_once();
     else
@@ -340,13 +356,21 @@ void leave_raw() {
     term.shown.pen = -1;
 }
 
-// Decides from the locale whether glyphs go out in UTF-8, and from TERM how colours
-// and erasing work.
+// Whether COLORTERM says the terminal takes 24-bit colour.
+bool takes_24_bit_colour() {
+    const char* value = std::getenv("COLORTERM");
+    std::string_view says = value ? value : "";
+    return says == "truecolor" || says == "24bit";
+}
+
+// Decides from the locale whether glyphs go out in UTF-8, from TERM how colours and
+// erasing work, and with --vga from COLORTERM whether colours go out as the VGA palette.
 void choose_mode() {
     term.mode.utf8 = locale_is_utf8();
     const char* name = std::getenv("TERM");
     std::string type = name ? name : "";
     term.mode.colors8 = type == "linux";
+    term.mode.vga = vga_wanted && takes_24_bit_colour();
     term.dialect.linux_console = type == "linux";
     term.dialect.keypad_cursor_keys = !term.dialect.linux_console; // see keypad_mode
     // screen and tmux do not promise that erasing takes the background colour (their
@@ -702,6 +726,7 @@ bool term_open() {
     term = terminal_state{};
     term.fd = fd;
     term.normal = mode;
+    term.mouse = mouse_wanted;
     fatal_signal = 0;
     resized = 0;
     stop_asked = 0;
@@ -743,6 +768,14 @@ void term_scroll_area(int top, int bottom) {
     area_bottom = bottom;
     term.mode.scroll_top = top;
     term.mode.scroll_bottom = bottom;
+}
+
+void term_mouse(bool on) {
+    mouse_wanted = on;
+}
+
+void term_vga(bool on) {
+    vga_wanted = on;
 }
 
 void term_end_by_signal() {

@@ -10,6 +10,12 @@ void term_close();
 // The rows of the screen that scroll as a region (the program's viewing area), whenever
 // the terminal is open.
 void term_scroll_area(int top, int bottom);
+// Mouse reporting while the program draws, so that the wheel's steps arrive as keys; it is
+// off whenever the terminal is handed back. Takes effect at the next term_open.
+void term_mouse(bool on);
+// The sixteen colours written as the exact VGA palette in 24-bit colour, where COLORTERM
+// says the terminal takes it (truecolor or 24bit). Takes effect at the next term_open.
+void term_vga(bool on);
 // After term_close: when a signal whose default action ends the process ended the
 // program, ends the process by that same signal, so that its parent sees it. Returns
 // when there was none.

@@ -20,8 +20,9 @@ namespace {
 
 bool is_ignored(uint16_t key) {
     static constexpr uint16_t ignored[] = {
-        0x0000, key_shift_tab, key_tab, key_ctrl_c, key_f1,  key_f2, key_f3,   key_f4,   key_f5,
-        key_f6, key_f7,        key_f8,  key_f9,     key_f10, key_up, key_pgup, key_down, key_pgdn};
+        0x0000, key_shift_tab, key_tab,  key_ctrl_c, key_f1,       key_f2,        key_f3,
+        key_f4, key_f5,        key_f6,   key_f7,     key_f8,       key_f9,        key_f10,
+        key_up, key_pgup,      key_down, key_pgdn,   key_wheel_up, key_wheel_down};
     for (uint16_t k : ignored)
         if (k == key) return true;
     return false;

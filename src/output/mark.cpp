@@ -1,6 +1,7 @@
 // Mark mode: a run of lines beginning with the top line of the page is shown in black on
-// light grey, grown with Down, PgDn and Ctrl-End and shortened with Up, then written to
-// the destination chosen at the output prompt, or given up with U.
+// light grey, grown with Down, PgDn and Ctrl-End and shortened with Up (a step of the mouse
+// wheel is three of Down or Up), then written to the destination chosen at the output
+// prompt, or given up with U.
 #include "output/output.h"
 
 #include <cstring>
@@ -266,14 +267,26 @@ extern const mark_key mark_keys[] = {
 // clang-format on
 extern const size_t mark_keys_size = std::size(mark_keys);
 
+namespace {
+
+// Runs the action of a key; true when it ends mark mode. A step of the mouse wheel, which
+// is no row of the table, runs the action of Down or Up wheel_lines times.
+bool run_mark_key(mark_run& m, uint16_t code) {
+    uint16_t arrow = wheel_arrow(code);
+    const mark_key* key = find_key_row(mark_keys, arrow ? arrow : code);
+    int times = arrow ? wheel_lines : 1;
+    for (int i = 0; key && i < times; ++i)
+        if (key->run(m)) return true;
+    return false;
+}
+
+} // namespace
+
 void mark_section() {
     if (vs.wrap_on != mode_off) return;
     mark_run m;
     if (!mark_top_line(m)) return;
-    for (;;) {
-        const mark_key* key = find_key_row(mark_keys, key_read());
-        if (key && key->run(m)) return;
-    }
+    while (!run_mark_key(m, key_read())) {}
 }
 
 void unmark_section(uint16_t first) {

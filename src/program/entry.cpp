@@ -222,6 +222,8 @@ int orvo_program(int argc, char** argv) {
         copy_arguments(options.files);
         return flush_reports() ? 1 : 0;
     }
+    term_mouse(options.mouse);
+    term_vga(options.vga);
     if (viewing && !term_open()) {
         std::fputs("orvo: viewing a file needs a terminal\n", stderr);
         return 2;

@@ -284,6 +284,53 @@ TEST(key_decode, unknown_sequences_are_swallowed_whole) {
     });
 }
 
+// The wheel in the SGR form scrolls with or without modifiers; every other report, and
+// every report in the X10 form, is swallowed whole, so none of its bytes is typed.
+TEST(key_decode, mouse_reports_give_the_wheel_alone) {
+    expect_decodes({
+        {"\x1b[<64;10;5M", {key_wheel_up}},
+        {"\x1b[<65;80;25M", {key_wheel_down}},
+        {"\x1b[<69;1;1M", {key_wheel_down}}, // Shift
+        {"\x1b[<72;1;1M", {key_wheel_up}},   // Meta
+        {"\x1b[<81;1;1M", {key_wheel_down}}, // Ctrl
+        {"\x1b[<65;300;120M", {key_wheel_down}},
+        {"\x1b[<65;10;5Mq\x1b[<64;10;5M", {key_wheel_down, 0x1071, key_wheel_up}},
+        {"\x1b[<0;10;5M", {}}, // the left button pressed
+        {"\x1b[<0;10;5m", {}}, // and let go
+        {"\x1b[<2;10;5M", {}},
+        {"\x1b[<32;11;5M", {}}, // moved with the button held
+        {"\x1b[<66;10;5M", {}}, // the wheel sideways
+        {"\x1b[<67;10;5M", {}},
+        {"\x1b[<65;10;5m", {}},
+        {"\x1b[<96;10;5M", {}},
+        {"\x1b[M qq", {}}, // X10: the button, then column and row as bytes
+        {"\x1b[Ma!!\x1b[A", {key_up}},
+        {"\x1b[M\xFF\xFF\xFFq", {0x1071}},
+        {"\x1b\x1b[<65;1;1M", {key_wheel_down}},
+    });
+}
+
+TEST(key_decode, an_incomplete_mouse_report_waits_and_is_dropped_at_the_time_out) {
+    for (std::string prefix : {"\x1b[<", "\x1b[<65", "\x1b[<65;10;5", "\x1b[M", "\x1b[M q"}) {
+        EXPECT_EQ(key_decode(prefix, false).used, 0u) << "input: " << shown(prefix);
+        key_decoded k = key_decode(prefix, true);
+        EXPECT_EQ(k.used, prefix.size()) << "input: " << shown(prefix);
+        EXPECT_EQ(k.code, 0) << "input: " << shown(prefix);
+    }
+}
+
+// A reader of characters gets a 0, then the scan byte: no choice letter of a prompt.
+TEST(key_decode, wheel_codes_are_no_key_and_no_letter) {
+    for (uint16_t code : {key_wheel_up, key_wheel_down}) {
+        EXPECT_EQ(code & 0xFF, 0);
+        EXPECT_GT(code >> 8, 0xD0);
+        for (char letter : {'F', 'P', 'S', 'N'}) {
+            EXPECT_NE(code >> 8, letter);
+            EXPECT_NE(code >> 8, letter + 0x20);
+        }
+    }
+}
+
 TEST(key_decode, bracketed_paste_passes_its_text_as_characters) {
     expect_decodes({{"\x1b[200~ab\x1b[201~", {0x1E61, 0x3062}}});
 }

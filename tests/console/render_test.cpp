@@ -12,6 +12,9 @@ namespace {
 
 // --- A small terminal that understands exactly the sequences a renderer may send --------
 
+// A 24-bit colour of a cell: this bit and 0xRRGGBB, where others are SGR numbers.
+constexpr int direct = 1 << 24;
+
 struct vt_cell {
     std::string glyph = " ";
     int fg = 39, bg = 49;
@@ -45,9 +48,15 @@ struct vt {
             cells.insert(cells.begin() + from - 1, std::vector<vt_cell>(cols, blank()));
         }
     }
-    void sgr(const std::vector<int>& p) {
-        for (int n : p.empty() ? std::vector<int>{0} : p) {
-            if (n == 0)
+    void sgr(std::vector<int> p) {
+        if (p.empty()) p = {0};
+        for (size_t i = 0; i < p.size(); ++i) {
+            int n = p[i];
+            if ((n == 38 || n == 48) && i + 4 < p.size() && p[i + 1] == 2) {
+                int rgb = direct | p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4];
+                (n == 38 ? pen.fg : pen.bg) = rgb;
+                i += 4;
+            } else if (n == 0)
                 pen = vt_cell{};
             else if (n == 1)
                 pen.bold = true;
@@ -167,14 +176,25 @@ struct vt {
     }
 };
 
+// The VGA palette by DOS colour number, as the terminal's 24-bit colours.
+constexpr int vga_palette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 // What a cell must look like on the terminal: the colours through the DOS to ANSI
-// swap, light grey on black as the terminal's own colours.
-vt_cell expected(const con_cell& c, bool utf8, bool colors8) {
+// swap, or with vga the VGA palette's own; light grey on black as the terminal's own
+// colours.
+vt_cell expected(const con_cell& c, bool utf8, bool colors8, bool with_vga = false) {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     vt_cell e;
     e.glyph = utf8 ? std::string(cp437_utf8(c.ch)) : std::string(1, cp437_ascii(c.ch));
     if (c.attr == 0x07) return e;
     int fg = c.attr & 15, bg = c.attr >> 4 & 7;
+    if (with_vga) {
+        e.fg = direct | vga_palette[fg];
+        e.bg = direct | vga_palette[bg];
+        return e;
+    }
     e.fg = fg < 8 || colors8 ? 30 + ansi[fg & 7] : 90 + ansi[fg - 8];
     e.bold = colors8 && fg >= 8;
     e.bg = 40 + ansi[bg];
@@ -183,12 +203,12 @@ vt_cell expected(const con_cell& c, bool utf8, bool colors8) {
 
 // Checks that the terminal shows the frame, cell by cell (a blank only by its background).
 void expect_shows(const vt& term, const render_screen& frame, bool utf8 = true,
-                  bool colors8 = false) {
+                  bool colors8 = false, bool with_vga = false) {
     ASSERT_EQ(term.error, "");
     int wrong = 0;
     for (int y = 1; y <= con_rows; ++y)
         for (int x = 1; x <= con_cols; ++x) {
-            vt_cell want = expected(frame.cells[y - 1][x - 1], utf8, colors8);
+            vt_cell want = expected(frame.cells[y - 1][x - 1], utf8, colors8, with_vga);
             const vt_cell& got = term.cells[y - 1][x - 1];
             bool blank = want.glyph == " " || want.glyph == "\xC2\xA0";
             bool ok = got.glyph == want.glyph && got.bg == want.bg &&
@@ -339,6 +359,84 @@ TEST(render, colours_go_through_the_dos_to_ansi_swap) {
     }
 }
 
+// With vga each colour is the exact VGA one in 24-bit form; a background takes the low
+// three bits, and bright colours are never bold, even where only eight colours are named.
+TEST(render, vga_colours_are_written_as_the_exact_palette) {
+    struct colour_case {
+        uint8_t attr;
+        std::string sgr;
+    };
+    std::vector<colour_case> cases = {
+        {0x1E, "\x1b[38;2;255;255;85;48;2;0;0;170m"},   // yellow on blue
+        {0x70, "\x1b[38;2;0;0;0;48;2;170;170;170m"},    // black on light grey
+        {0x4F, "\x1b[38;2;255;255;255;48;2;170;0;0m"},  // white on red
+        {0x06, "\x1b[38;2;170;85;0;48;2;0;0;0m"},       // brown, not dark yellow
+        {0x08, "\x1b[38;2;85;85;85;48;2;0;0;0m"},       // dark grey
+        {0x00, "\x1b[38;2;0;0;0;48;2;0;0;0m"},          // black on black is not the default
+        {0xC9, "\x1b[38;2;85;85;255;48;2;170;0;0m"},    // light red behind shows as red
+        {0x3D, "\x1b[38;2;255;85;255;48;2;0;170;170m"}, // light magenta on cyan
+    };
+    for (bool colors8 : {false, true})
+        for (const colour_case& c : cases) {
+            session s;
+            s.mode.vga = true;
+            s.mode.colors8 = colors8;
+            render_screen f = blank_frame();
+            s.show(f, true);
+            f.cells[0][0] = {'A', c.attr};
+            EXPECT_EQ(s.show(f), c.sgr + "A") << "attribute " << int(c.attr);
+            expect_shows(s.term, f, true, colors8, true);
+        }
+}
+
+// A change of colours writes only the colour that changes; light grey on black stays the
+// terminal's own colours, so the screen left behind at the end looks like the terminal's.
+TEST(render, vga_writes_only_the_colour_that_changes) {
+    session s;
+    s.mode.vga = true;
+    render_screen f = page(1);
+    s.show(f, true);
+    put_text(f, 3, 23, "42", 0x70);
+    EXPECT_EQ(s.show(f), "\x1b[23;3H\x1b[38;2;0;0;0;48;2;170;170;170m42");
+    put_text(f, 1, 5, "a", 0x1F); // both change
+    put_text(f, 2, 5, "b", 0x1E); // the foreground alone
+    put_text(f, 3, 5, "c", 0x7E); // the background alone
+    put_text(f, 4, 5, "d", 0x07); // the terminal's own colours
+    EXPECT_EQ(s.show(f), "\x1b[5H\x1b[38;2;255;255;255;48;2;0;0;170ma\x1b[38;2;255;255;85mb"
+                         "\x1b[48;2;170;170;170mc\x1b[md");
+    expect_shows(s.term, f, true, false, true);
+    session unknown; // after a hand back the colours in force are unknown: reset first
+    unknown.mode.vga = true;
+    unknown.show(blank_frame(), true);
+    unknown.shown.pen = -1;
+    render_screen g = blank_frame();
+    put_text(g, 1, 1, "x", 0x1E);
+    EXPECT_EQ(unknown.show(g), "\x1b[0;38;2;255;255;85;48;2;0;0;170mx");
+}
+
+// The 24-bit colours change nothing of where colours are written: a frame that needs a
+// change of colours in one mode needs it at the same place in the other.
+TEST(render, vga_changes_colours_exactly_where_the_16_colours_do) {
+    auto sgr_count = [](const std::string& out) {
+        size_t n = 0;
+        for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1))
+            n += out.find_first_not_of("0123456789;", at + 2) == out.find('m', at + 2);
+        return n;
+    };
+    session plain, vga;
+    vga.mode.vga = true;
+    std::vector<render_screen> frames = {page(1), page(22), page(23), page(22), page(40, 0x07)};
+    frames.push_back(page(41));
+    put_text(frames.back(), 1, 8, "hit", 0x70);
+    put_text(frames.back(), 5, 8, "match", 0x07);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        std::string p = plain.show(frames[i], i == 0), v = vga.show(frames[i], i == 0);
+        EXPECT_EQ(sgr_count(v), sgr_count(p)) << "frame " << i;
+        EXPECT_EQ(v.find("38;2;170;170;170;48;2;0;0;0"), std::string::npos) << "frame " << i;
+        expect_shows(vga.term, frames[i], true, false, true);
+    }
+}
+
 TEST(render, light_grey_on_black_is_written_as_the_default_colours) {
     session s;
     render_screen f = page(1);
@@ -471,8 +569,12 @@ TEST(render, glyph_table_keeps_every_glyph_printable) {
 // Random edits, scrolls, colours and cursor moves: after each render the terminal shows
 // exactly the frame.
 TEST(render, any_sequence_of_frames_is_shown_exactly) {
+    render_mode vga_mode;
+    vga_mode.vga = true;
+    render_mode vga_no_bce = vga_mode;
+    vga_no_bce.bce = false;
     for (render_mode mode : {render_mode{}, render_mode{true, true, false, true},
-                             render_mode{false, false, true, true}}) {
+                             render_mode{false, false, true, true}, vga_mode, vga_no_bce}) {
         std::mt19937 rng(1234);
         session s;
         s.mode = mode;
@@ -491,13 +593,13 @@ TEST(render, any_sequence_of_frames_is_shown_exactly) {
             f.cur_y = static_cast<int>(rng() % con_rows) + 1;
             s.mode.keep_region = step % 7 != 0;
             s.show(f, step % 97 == 0);
-            expect_shows(s.term, f, mode.utf8, mode.colors8);
+            expect_shows(s.term, f, mode.utf8, mode.colors8, mode.vga);
             if (!s.mode.keep_region) {
                 EXPECT_EQ(s.term.bottom, con_rows);
             }
             if (HasFailure()) {
                 ADD_FAILURE() << "step " << step << " colors8 " << mode.colors8 << " bce "
-                              << mode.bce;
+                              << mode.bce << " vga " << mode.vga;
                 return;
             }
         }

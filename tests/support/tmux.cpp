@@ -97,6 +97,9 @@ void apply_sgr(const std::string& params, tmux_cell& c) {
         else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
             (v == 38 ? c.fg : c.bg) = p[i + 2];
             i += 2;
+        } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
+            (v == 38 ? c.fg : c.bg) = tmux_rgb | p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4];
+            i += 4;
         }
     }
 }

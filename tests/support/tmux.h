@@ -30,8 +30,12 @@ bool tmux_installed();
         if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";                            \
     } while (0)
 
+// A 24-bit colour of a tmux_cell: this bit with 0xRRGGBB.
+constexpr int tmux_rgb = 1 << 24;
+
 // One cell of the pane as the terminal shows it. Colours are terminal colour numbers
-// (0-7 normal, 8-15 bright, up to 255), -1 for the terminal's default colour.
+// (0-7 normal, 8-15 bright, up to 255), tmux_rgb | 0xRRGGBB for a 24-bit one, -1 for the
+// terminal's default colour.
 struct tmux_cell {
     std::string glyph; // the character, UTF-8 encoded
     int fg = -1;
