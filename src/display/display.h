@@ -160,6 +160,11 @@ void take_counted_lines(uint16_t& count, uint16_t most);
 // combining mark, and each byte that is not part of one as its own glyph. Returns how
 // many.
 size_t utf8_cells(const char* in, size_t n, char* out);
+// With --utf8 on a text file, turns the n bytes of a line at text into its cells in
+// place (utf8_cells); else leaves them. Returns the line's length in cells.
+size_t shown_cells(char* text, size_t n);
+// Whether lines are shown and counted as UTF-8 characters: --utf8, and a text file.
+bool showing_utf8();
 // The characters of n bytes of UTF-8 text as the line reader counts them with --utf8:
 // a well-formed sequence is one, every other byte one.
 size_t utf8_char_count(const char* in, size_t n);

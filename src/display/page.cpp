@@ -68,9 +68,12 @@ void draw_row(uint16_t r, int16_t width, int16_t h, uint16_t& start) {
     ++start;
     record_line(start);
     if (at_end_of_input()) note_end_of_file(start);
-    const size_t len = std::strlen(vs.line_buf.data());
+    char* line = vs.line_buf.data();
+    size_t len = std::strlen(line);
     // In a text file BEL, LF and CR would ring or move the cursor: they are drawn as blanks.
-    if (vs.file_kind == kind_text) blank_bytes(vs.line_buf.data(), len, "\a\n\r");
+    if (vs.file_kind == kind_text) blank_bytes(line, len, "\a\n\r");
+    len = shown_cells(line, len);
+    line[len] = 0;
     write_row(r, make_show_line(len), h);
 }
 

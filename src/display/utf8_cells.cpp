@@ -7,6 +7,7 @@
 #include "console/cp437.h"
 #include "console/utf8.h"
 #include "display/display.h"
+#include "frame/state.h"
 
 size_t utf8_cells(const char* in, size_t n, char* out) {
     size_t cells = 0;
@@ -32,4 +33,12 @@ size_t utf8_char_count(const char* in, size_t n) {
         i += c.length ? c.length : 1;
     }
     return count;
+}
+
+bool showing_utf8() {
+    return vs.utf8 && vs.file_kind == kind_text;
+}
+
+size_t shown_cells(char* text, size_t n) {
+    return showing_utf8() ? utf8_cells(text, n, text) : n;
 }

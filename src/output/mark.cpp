@@ -39,6 +39,7 @@ bool at_end() {
 // instead of sounding like the beep that means the end of the file.
 std::string shown_text() {
     std::string s(vs.line_buf.data());
+    s.resize(shown_cells(s.data(), s.size()));
     if (s.size() > 80) s.resize(79);
     s.resize(std::min(s.size(), s.find_first_of("\r\n")));
     blank_bytes(s.data(), s.size(), "\a");
