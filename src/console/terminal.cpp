@@ -615,13 +615,14 @@ bool term_wait_fd(int fd, int timeout_ms, bool idle) {
     timespec t{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
     int r = any_flag() ? -1 : ppoll(p, 2, timeout_ms < 0 ? nullptr : &t, &term.let_in);
     if (r > 0 && p[0].revents) read_input();
-    size_t keys = term.input.empty() ? 0 : decode_input(ms_between(term.input_at, now()) >= esc_wait_ms);
+    size_t keys =
+        term.input.empty() ? 0 : decode_input(ms_between(term.input_at, now()) >= esc_wait_ms);
     handle_signals();
     return keys > 0;
 }
 
-const con_backend terminal_backend = {term_flush,      term_fill,  term_suspend, term_resume,
-                                      term_fill_polls, term_idle,  nullptr,      term_wait_fd};
+const con_backend terminal_backend = {term_flush,      term_fill, term_suspend, term_resume,
+                                      term_fill_polls, term_idle, nullptr,      term_wait_fd};
 
 // --- Last resorts -----------------------------------------------------------------------
 

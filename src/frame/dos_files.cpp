@@ -26,14 +26,14 @@
 
 struct dos_stream {
     int fd = -1;
-    std::vector<char> block;      // bytes of the file from block_start on
-    int64_t block_start = 0;      // file offset of block[0]
-    size_t block_len = 0;         // bytes of block holding file data
-    size_t at = 0;                // read position inside block; may equal block_len
-    bool eof = false;             // a read has met the end of the file since the last seek
-    dos_spool* spool = nullptr;   // the spool that fills the file, for spooled input
-    bool end_pending = false;     // the end met is only the end of what has arrived
-    int64_t date = -1;            // the time to show for spooled input, -1 for its own
+    std::vector<char> block;    // bytes of the file from block_start on
+    int64_t block_start = 0;    // file offset of block[0]
+    size_t block_len = 0;       // bytes of block holding file data
+    size_t at = 0;              // read position inside block; may equal block_len
+    bool eof = false;           // a read has met the end of the file since the last seek
+    dos_spool* spool = nullptr; // the spool that fills the file, for spooled input
+    bool end_pending = false;   // the end met is only the end of what has arrived
+    int64_t date = -1;          // the time to show for spooled input, -1 for its own
 };
 
 namespace {
@@ -160,7 +160,7 @@ int take_standard_input() {
 view_source open_source(const char* path, bool raw) {
     view_source v;
     v.fd = std::strcmp(path, "-") == 0 ? take_standard_input()
-                                        : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                                       : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (v.fd < 0) {
         if (std::strcmp(path, "-") != 0) open_reason = std::strerror(errno);
         return v;
@@ -196,8 +196,10 @@ dos_stream* dos_open_view(const char* path, bool raw) {
     int fd = sp ? fcntl(spool_file(sp), F_DUPFD_CLOEXEC, 0) : -1;
     if (fd < 0) {
         open_reason = std::strerror(errno);
-        if (sp) spool_close(sp);
-        else close(v.fd);
+        if (sp)
+            spool_close(sp);
+        else
+            close(v.fd);
         return nullptr;
     }
     dos_stream* s = stream_on(fd);
@@ -263,7 +265,6 @@ void dos_wait_for_lines(dos_stream* s, long lines) {
     while (s->spool && !spool_complete(s->spool) && spool_lines(s->spool) < lines)
         if (!spool_more(s->spool)) return;
 }
-
 
 dos_stream* dos_open_again(dos_stream* s) {
     int fd = fcntl(s->fd, F_DUPFD_CLOEXEC, 0);

@@ -55,7 +55,11 @@ struct decoder {
 // What the first bytes of a stream say it is.
 codec codec_of(const unsigned char* b, size_t n) {
     if (n >= 2 && b[0] == 0x1F && b[1] == 0x8B) return codec::gzip;
-    if (n >= 6 && std::memcmp(b, "\xFD" "7zXZ\0", 6) == 0) return codec::xz;
+    if (n >= 6 && std::memcmp(b,
+                              "\xFD"
+                              "7zXZ\0",
+                              6) == 0)
+        return codec::xz;
     if (n >= 3 && std::memcmp(b, "BZh", 3) == 0) return codec::bzip2;
     if (n >= 4 && std::memcmp(b, "\x28\xB5\x2F\xFD", 4) == 0) return codec::zstd;
     return codec::none;
@@ -277,7 +281,7 @@ void filter_byte(colour_filter& f, char c, std::string& out) {
 // underlined x. Each such pair becomes its one character, so that a line is as long as
 // it looks; any other backspace stays. A character is a whole UTF-8 sequence.
 struct overstrike_filter {
-    std::string last; // the character written last, held until the next shows
+    std::string last;        // the character written last, held until the next shows
     bool backspaced = false; // a BS came after it
 };
 
@@ -344,21 +348,21 @@ void overstrike_end(overstrike_filter& f, std::string& out) {
 // --- The spool ------------------------------------------------------------------------------
 
 struct dos_spool {
-    int source = -1;         // the input, until it ends or is let go
-    int file = -1;           // where the spool's bytes go
-    bool own_file = true;    // the file is the spool's own temporary file
+    int source = -1;      // the input, until it ends or is let go
+    int file = -1;        // where the spool's bytes go
+    bool own_file = true; // the file is the spool's own temporary file
     spool_options options;
     decoder dec;
-    bool head_seen = false;  // the first bytes have decided the decoder
-    std::string head;        // the first bytes, until they have
+    bool head_seen = false; // the first bytes have decided the decoder
+    std::string head;       // the first bytes, until they have
     colour_filter filter;
     overstrike_filter strike;
-    int64_t length = 0;      // bytes written to the file
+    int64_t length = 0; // bytes written to the file
     bool complete = false;
     bool damaged = false;
-    bool failed = false;     // a write to the file failed
+    bool failed = false; // a write to the file failed
     std::time_t began = 0;
-    int rule = -1;           // the viewer's reading rule, -1 while not told
+    int rule = -1; // the viewer's reading rule, -1 while not told
     long text_lines = 0, byte_lines = 0;
     int text_run = 0, byte_run = 0;
 };

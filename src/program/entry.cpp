@@ -93,7 +93,8 @@ void view_arguments(const std::vector<std::string>& files) {
 void copy_arguments(const std::vector<std::string>& files) {
     for (const std::string& arg : files)
         for (const std::string& path : paths_of(arg))
-            if (!dos_copy_view(path.c_str(), vs.raw)) note_unviewable(path.c_str(), dos_open_reason());
+            if (!dos_copy_view(path.c_str(), vs.raw))
+                note_unviewable(path.c_str(), dos_open_reason());
 }
 
 // Writes what is to be said on standard error and forgets it. Returns whether there was

@@ -153,9 +153,8 @@ void make_date_text() {
     char text[40];
     // Spooled input has no path to look at: its date is that of its file, or its start.
     bool known = vs.view_fp && dos_spooled(vs.view_fp) ? dos_stream_time(vs.view_fp, t)
-                                                        : dos_file_time(vs.full_path.c_str(), t);
-    if (known &&
-        std::strftime(text, sizeof text, "File Date: %m/%d/%y @ %H:%M:%S ", &t) > 0)
+                                                       : dos_file_time(vs.full_path.c_str(), t);
+    if (known && std::strftime(text, sizeof text, "File Date: %m/%d/%y @ %H:%M:%S ", &t) > 0)
         vs.date_text = text;
     text_colours();
 }

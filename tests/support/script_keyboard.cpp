@@ -74,9 +74,9 @@ bool script_wait_fd(int fd, int timeout_ms, bool idle) {
 
 void nothing() {}
 
-const con_backend script_backend = {nothing,           script_fill, nothing,
-                                    nothing,           script_fill_polls, script_idle,
-                                    script_before_command, script_wait_fd};
+const con_backend script_backend = {
+    nothing,     script_fill,           nothing,       nothing, script_fill_polls,
+    script_idle, script_before_command, script_wait_fd};
 
 } // namespace
 
