@@ -12,7 +12,10 @@
 //   BEL, LF and NUL as blanks, stopping at CR or 0x8D or the width;
 // - the stream position only moves forward and never past the file's size, every read
 //   that does not meet the end takes at least one byte, so reading the file ends;
-// - reading on records each line's end in the line index.
+// - reading on records each line's end in the line index;
+// - where the stream's buffer holds many lines, finding a text (a piece of the file) in
+//   the buffer gives the line and the place that looking at the lines one by one gives,
+//   with letter case counting or not.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/ascii.h"
 #include "display/display.h"
 #include "frame/dos.h"
 #include "frame/state.h"
@@ -152,6 +156,55 @@ void read_on_all(size_t size, int16_t rule, int16_t width) {
     }
 }
 
+// Where the first of the k text lines from `from` (read with width) holds text, looked at
+// one by one: up to a NUL, letters folded with fold.
+ahead_match find_line_by_line(const uint8_t* from, size_t left, int k, int16_t width,
+                              const std::string& text, bool fold) {
+    const size_t most = static_cast<size_t>(std::clamp<int16_t>(width, 2, max_width) - 1);
+    size_t at = 0;
+    for (int j = 0; j < k; ++j) {
+        const char* line = reinterpret_cast<const char*>(from + at);
+        size_t n = std::min(left - at, most);
+        const void* lf = std::memchr(line, '\n', n);
+        if (lf) n = static_cast<size_t>(static_cast<const char*>(lf) - line) + 1;
+        std::string shown(line, strnlen(line, n));
+        if (fold) shown = ascii_upper(shown);
+        size_t p = shown.find(text);
+        if (p != std::string::npos) return {j, static_cast<int>(p)};
+        at += n;
+    }
+    return {};
+}
+
+// Reads on from offset 0 many lines at a time where the buffer holds them, as the search
+// does, checking at each run that the buffer gives the hit the lines one by one give.
+void search_all(const uint8_t* data, size_t size, int16_t width, bool fold) {
+    if (size == 0) return;
+    std::string text(reinterpret_cast<const char*>(data + size / 3),
+                     std::min<size_t>(size - size / 3, 1 + size % 5));
+    text = text.substr(0, text.find('\0'));
+    if (text.empty()) return;
+    if (fold) text = ascii_upper(text);
+    vs.file_kind = kind_text;
+    vs.read_width = width;
+    dos_seek(vs.view_fp, 0);
+    uint16_t count = 0;
+    for (size_t steps = 0; steps <= size + 1; ++steps) {
+        const int k = look_ahead(count, line_limit);
+        if (k == 0) {
+            if (!read_on(count) || dos_eof(vs.view_fp)) return;
+            continue;
+        }
+        const auto at = static_cast<size_t>(dos_tell(vs.view_fp));
+        ahead_match got = find_ahead(k, text, fold);
+        ahead_match want = find_line_by_line(data + at, size - at, k, width, text, fold);
+        if (got.line != want.line || (got.line >= 0 && got.pos != want.pos))
+            fail("the buffer's search and the line by line one disagree", 0, width);
+        pass_ahead(count, k);
+    }
+    fail("searching on does not end", 0, width);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -186,6 +239,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             read_all(data, size, rule, width);
         for (int16_t width : {int16_t(250), int16_t(82)}) read_on_all(size, rule, width);
     }
+    for (bool fold : {false, true})
+        for (int16_t width : {int16_t(250), int16_t(82), fuzzed_width})
+            search_all(data, size, width, fold);
     reset_viewer_state();
     return 0;
 }

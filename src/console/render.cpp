@@ -1,13 +1,15 @@
 // The renderer. It writes only what changed, cheaply:
 //
-//   ESC [ y ; x H     move the cursor (ESC [ x G or ESC [ n C within a row)
+//   ESC [ y ; x H     move the cursor (ESC [ x G, ESC [ n C or BS within a row)
 //   ESC [ 0 ; 93 ; 44 m   colours: DOS yellow (14) on blue (1); light grey on black is
 //                     written as the terminal's own colours, ESC [ m
 //   ESC [ 38 ; 2 ; 255 ; 255 ; 85 ; 48 ; 2 ; 0 ; 0 ; 170 m   the same in the VGA palette
 //   ESC [ K           blank a run of blanks that reaches the end of the row
 //   ESC [ 1 ; 21 r    the viewing area as scroll region, then LF at its bottom row (up)
 //                     or ESC M at its top row (down); the region stays set for the next
-//                     scroll, and ESC [ r ends it before the terminal is handed back
+//                     scroll, and ESC [ r ends it before the terminal is handed back.
+//                     When output processing puts a CR before the LF, any column of
+//                     the bottom row will do, and ESC [ n A moves up to it
 //   ESC [ ? 25 l/h    hide or show the cursor
 //
 // Every cell goes out as its glyph, so no byte of a cell can reach the terminal as a
@@ -124,7 +126,9 @@ void move_to(writer& w, int x, int y) {
     int cx = w.shown.cur_x, cy = w.shown.cur_y;
     if (cx == x && cy == y) return;
     std::string seq = "\x1b[";
-    if (cy == y && cx > 0) {
+    if (cy == y && cx > 1 && x == cx - 1) {
+        seq = "\b"; // one column back
+    } else if (cy == y && cx > 0) {
         std::string forward = "\x1b[", column = "\x1b[";
         if (x - cx > 1) put_number(forward, x - cx);
         forward += 'C';
@@ -355,6 +359,23 @@ uint8_t scroll_fill(const render_screen& next, const render_mode& mode, int k) {
     return erases_in(mode, fill) ? fill : default_attr;
 }
 
+// Moves the cursor to row y, to whatever column is cheapest: ESC [ n A keeps the column
+// when the cursor is below y, and cannot stop short at a scroll region's top margin,
+// which is not below the rows the viewer scrolls in.
+void move_to_row(writer& w, int y) {
+    const int cy = w.shown.cur_y;
+    if (cy == y) return;
+    if (cy < y || y < w.mode.scroll_top) return move_to(w, 1, y);
+    std::string up = "\x1b[";
+    if (cy - y > 1) put_number(up, cy - y);
+    up += 'A';
+    std::string home = "\x1b[" + std::to_string(y) + "H";
+    if (up.size() >= home.size()) return move_to(w, 1, y);
+    w.out += up;
+    w.shown.cur_y = y;
+    if (w.shown.cur_x < 0) w.shown.cur_x = con_cols; // a pending wrap ends in column 80
+}
+
 // Scrolls the scroll area by k rows (up when positive) as a scroll region.
 void scroll_region(writer& w, const render_screen& next, int k) {
     const int top = w.mode.scroll_top, bottom = w.mode.scroll_bottom;
@@ -365,8 +386,12 @@ void scroll_region(writer& w, const render_screen& next, int k) {
         w.shown.cur_x = w.shown.cur_y = 1; // setting the region homes the cursor
         w.shown.region = true;
     }
-    move_to(w, 1, k > 0 ? bottom : top);
+    if (k > 0 && w.mode.lf_returns)
+        move_to_row(w, bottom);
+    else
+        move_to(w, 1, k > 0 ? bottom : top);
     for (int i = 0; i < std::abs(k); ++i) w.out += k > 0 ? "\n" : "\x1bM";
+    if (k > 0 && w.mode.lf_returns) w.shown.cur_x = 1;
     shift_rows(w.shown, area_of(w.mode), k, fill);
 }
 

@@ -23,6 +23,7 @@ struct render_mode {
     bool bce = true;         // erasing fills with the background colour in force
     bool exact_width = true; // the terminal is 80 columns wide, so rows end at the grid's
     bool keep_region = true; // a scroll region may stay set after the frame, for the next
+    bool lf_returns = false; // the terminal's output processing puts a CR before each LF
     // The rows that may scroll as a region (1-based, inclusive), given by the program
     // above; none while scroll_top is 0.
     int scroll_top = 0, scroll_bottom = 0;

@@ -378,6 +378,8 @@ void choose_mode() {
     term.mode.bce = !(type.starts_with("screen") || type.starts_with("tmux"));
     term.mode.scroll_top = area_top;
     term.mode.scroll_bottom = area_bottom;
+    // Output processing is left as the user has it: with ONLCR every LF comes with a CR.
+    term.mode.lf_returns = (term.normal.c_oflag & (OPOST | ONLCR)) == (OPOST | ONLCR);
 }
 
 // --- Signals ----------------------------------------------------------------------------

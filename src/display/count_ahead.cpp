@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int16_t count_width = 250; // End's read width with wrap off
-constexpr int step_lines = 1024;     // lines counted between two looks at the keyboard
+constexpr int16_t count_width = count_ahead_width;
+constexpr int step_lines = 1024; // lines counted between two looks at the keyboard
 
 counted_lines& ahead = vs.ahead;
 
@@ -58,6 +58,10 @@ void count_ahead_while_idle() {
         const int goal = ahead.count + step_lines;
         while (!ahead.done && ahead.count < goal) count_step();
     } while (!ahead.done && key_idle());
+}
+
+void count_ahead_check() {
+    if (ahead.fp && dos_stamp(vs.view_fp) != ahead.stamp) count_ahead_forget();
 }
 
 void take_counted_lines(uint16_t& count, uint16_t most) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct dos_stream;
 
@@ -57,6 +58,19 @@ bool read_on(uint16_t& count);
 // first k of them and records them exactly as k calls of read_on would.
 int look_ahead(uint16_t count, int most);
 void pass_ahead(uint16_t& count, int k);
+// Which of the first k lines look_ahead found holds text first, as a search that reads
+// them one by one would find it: within a display line, up to its first NUL, with fold
+// the line's letters a to z taken as A to Z. line is its place among the k (0 the first),
+// pos the text's position in it; line is -1 when none holds it. The stream does not move.
+struct ahead_match {
+    int line = -1;
+    int pos = 0;
+};
+ahead_match find_ahead(int k, std::string_view text, bool fold);
+// look_ahead for a reader that has called count_ahead_check: the lines after count come
+// from the count ahead where it has them (all but its last line counted, which is left
+// to be read), as far as they end inside the stream's buffer; else look_ahead finds them.
+int look_ahead_counted(uint16_t count, int most);
 // What look_ahead and pass_ahead do, for any stream of text lines read with width and
 // any table of entries: scan_lines finds up to most of the lines after line count that
 // end inside the stream's buffer (none from line_limit - 1 on); take_lines passes the
@@ -142,6 +156,11 @@ void report_open_failure(const char* path);
 // program has the file.
 void count_ahead_forget();
 void count_ahead_while_idle();
+// The width the count ahead reads lines with: End's read width with wrap off.
+constexpr int16_t count_ahead_width = 250;
+// Drops the count when the file has been written since it began, so that a reader that
+// takes what is left of it piece by piece (look_ahead_counted) need not ask again.
+void count_ahead_check();
 // While no key has been typed, the command loop goes on taking spooled input as it
 // arrives; show_input_wait shows "(*Reading*)" while a read waits for it (waiting true),
 // and clears it when it has come.

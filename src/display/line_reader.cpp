@@ -84,6 +84,24 @@ void read_on_to_entry(uint16_t n) {
 constexpr int ahead_most = 1024;
 int32_t ahead_ends[ahead_most + 64];
 
+// The lines after line count that the count ahead holds, its last one left out, as far
+// as they end inside the stream's buffer: their ends, counted from the read position, go
+// to ahead_ends. None unless the stream stands at entry count and the count agrees there.
+int counted_held_lines(uint16_t count, int most) {
+    const counted_lines& c = vs.ahead;
+    if (!c.fp || vs.file_kind != kind_text || vs.read_width != count_ahead_width) return 0;
+    if (count + 1 >= c.count) return 0;
+    const int32_t from = c.entries[count];
+    if (from != vs.line_index[count] || from != dos_tell(vs.view_fp)) return 0;
+    const int64_t end = from + dos_held(vs.view_fp);
+    const int top = std::min({c.count - 1, count + most, count + ahead_most});
+    const int32_t* first = c.entries.data() + count + 1;
+    const auto k =
+        static_cast<int>(std::upper_bound(first, c.entries.data() + top + 1, end) - first);
+    for (int j = 0; j < k; ++j) ahead_ends[j] = first[j] - from;
+    return k;
+}
+
 } // namespace
 
 void next_line(int16_t width) {
@@ -154,6 +172,11 @@ int look_ahead(uint16_t count, int most) {
     return scan_lines(vs.view_fp, vs.read_width, count, most);
 }
 
+int look_ahead_counted(uint16_t count, int most) {
+    const int k = counted_held_lines(count, most);
+    return k > 0 ? k : look_ahead(count, most);
+}
+
 void pass_ahead(uint16_t& count, int k) {
     if (k <= 0) return;
     take_lines(vs.view_fp, k, vs.line_index.data(), count);
@@ -161,6 +184,25 @@ void pass_ahead(uint16_t& count, int k) {
     vs.file_pos = vs.line_index[count];
     vs.line_buf[0] = 0;
     vs.bytes_read = static_cast<int16_t>(ahead_ends[k - 1] - (k > 1 ? ahead_ends[k - 2] : 0));
+}
+
+ahead_match find_ahead(int k, std::string_view text, bool fold) {
+    if (k <= 0) return {};
+    const int32_t last = ahead_ends[k - 1];
+    const auto len = static_cast<int32_t>(text.size());
+    for (int32_t from = 0; from < last;) {
+        const int q = dos_find_held(vs.view_fp, from, last, text, fold);
+        if (q < 0) break;
+        const auto j =
+            static_cast<int>(std::upper_bound(ahead_ends, ahead_ends + k, q) - ahead_ends);
+        const int32_t start = j > 0 ? ahead_ends[j - 1] : 0;
+        // The text must end within the display line it begins in, and before a NUL there,
+        // which ends the line's text; else no later place in that line can hold it either.
+        if (q + len <= ahead_ends[j] && !dos_held_has(vs.view_fp, start, q, '\0'))
+            return {j, q - start};
+        from = ahead_ends[j];
+    }
+    return {};
 }
 
 bool read_to_line(uint16_t& count, uint16_t target, last_line_rule rule) {

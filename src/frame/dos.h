@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // --- The viewed file (dos_files.cpp) -------------------------------------------------
@@ -102,6 +103,17 @@ int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most);
 // Takes the first k of the lines dos_scan_lines found (ends as it gave them), without
 // looking at them again: the file position after each goes to positions[0] to [k - 1].
 void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int32_t* positions);
+// How many bytes of the file the stream holds from its read position on, to be read
+// without a refill.
+int64_t dos_held(dos_stream* s);
+// Where text first begins among the bytes the stream holds from its read position on
+// (no read), looked for from `from` bytes after that position and ending at most `to`
+// bytes after it: its count of bytes from the read position, or -1. With fold the held
+// bytes' letters a to z count as A to Z (text itself is compared as it is, so it should
+// be in upper case then). The stream does not move.
+int dos_find_held(dos_stream* s, int from, int to, std::string_view text, bool fold);
+// Whether the byte c is among the held bytes from `from` to `to` (counted as above).
+bool dos_held_has(dos_stream* s, int from, int to, char c);
 // The next byte, or -1 at the end of the file (which then sets the flag).
 int dos_getc(dos_stream* s);
 // The next byte without taking it, or -1 at the end of the file; the flag stays as it was.

@@ -19,6 +19,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "console/ascii.h"
 #include "console/console.h"
@@ -381,6 +384,17 @@ int dos_skip_line(int n, dos_stream* s) {
 
 namespace {
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Whether the processor has AVX2, asked once.
+bool has_avx2() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+#endif
+
 // Bit i set where p[i] is an LF, over 64 bytes.
 uint64_t lf_mask(const char* p) {
 #if defined(__SSE2__)
@@ -399,47 +413,43 @@ uint64_t lf_mask(const char* p) {
 #endif
 }
 
-} // namespace
+// The same for the len bytes (less than 64) left at the end of the held bytes.
+uint64_t lf_mask_tail(const char* p, size_t len) {
+    char tail[64] = {};
+    std::memcpy(tail, p, len);
+    return lf_mask(tail);
+}
 
-// Processors with POPCNT and AVX2 (x86-64-v3) get a copy of their own, picked as the
-// program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-[[gnu::target_clones("arch=x86-64-v3", "default")]]
-#endif
-int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
-    if (n <= 1 || most <= 0 || s->eof || s->at >= s->block_len) return 0;
-    const char* from = s->block.data() + s->at;
-    const size_t len = s->block_len - s->at;
-    // The LF positions, 64 bytes at a time; each chunk writes its first two ends
-    // whether it has them or not (ends has room), so most chunks take no branch per line.
+// The lines a scan has found so far, and where the line after the latest LF begins.
+struct lf_run {
     int found = 0;
-    int64_t last = 0; // where the line after the latest LF found begins
-    for (size_t i = 0; i < len && found < most; i += 64) {
-        uint64_t m;
-        if (len - i >= 64) {
-            m = lf_mask(from + i);
-        } else {
-            char tail[64] = {};
-            std::memcpy(tail, from + i, len - i);
-            m = lf_mask(tail);
-        }
-        const int count = std::popcount(m);
-        const auto after = static_cast<int32_t>(i + 1);
-        if (m != 0) last = static_cast<int64_t>(i) + 64 - std::countl_zero(m);
-        int32_t* out = ends + found;
-        out[0] = after + std::countr_zero(m);
+    int64_t last = 0;
+};
+
+// Takes the LFs of the 64 bytes from offset i (bit j of m: byte i + j) into ends. Each
+// chunk writes its first two ends whether it has them or not (ends has room), so most
+// chunks take no branch per line. False once a line has gone n - 1 bytes without an LF:
+// it is cut there, and the run ends.
+[[gnu::always_inline]] inline bool take_lfs(uint64_t m, size_t i, int n, int32_t* ends, lf_run& r) {
+    const int count = std::popcount(m);
+    const auto after = static_cast<int32_t>(i + 1);
+    if (m != 0) r.last = static_cast<int64_t>(i) + 64 - std::countl_zero(m);
+    int32_t* out = ends + r.found;
+    out[0] = after + std::countr_zero(m);
+    m &= m - 1;
+    out[1] = after + std::countr_zero(m);
+    m &= m - 1;
+    for (int j = 2; j < count; ++j) {
+        out[j] = after + std::countr_zero(m);
         m &= m - 1;
-        out[1] = after + std::countr_zero(m);
-        m &= m - 1;
-        for (int j = 2; j < count; ++j) {
-            out[j] = after + std::countr_zero(m);
-            m &= m - 1;
-        }
-        found += count;
-        // A line that has gone n - 1 bytes without an LF is cut there: the run ends.
-        if (static_cast<int64_t>(i) + 64 - last >= n - 1) break;
     }
-    // The run ends before a line dos_skip_line would cut at n - 1 bytes.
+    r.found += count;
+    return static_cast<int64_t>(i) + 64 - r.last < n - 1;
+}
+
+// How many of the lines found make the run: at most most, and none from a line that
+// dos_skip_line would cut at n - 1 bytes.
+int run_length(const int32_t* ends, int found, int n, int most) {
     found = std::min(found, most);
     int32_t start = 0;
     for (int j = 0; j < found; ++j) {
@@ -447,6 +457,51 @@ int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
         start = ends[j];
     }
     return found;
+}
+
+// The run of lines in the len bytes from p, found 64 bytes at a time.
+int scan_by_64(const char* p, size_t len, int n, int32_t* ends, int most) {
+    lf_run r;
+    size_t i = 0;
+    for (; i + 64 <= len && r.found < most; i += 64)
+        if (!take_lfs(lf_mask(p + i), i, n, ends, r)) return run_length(ends, r.found, n, most);
+    if (i < len && r.found < most) take_lfs(lf_mask_tail(p + i, len - i), i, n, ends, r);
+    return run_length(ends, r.found, n, most);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Bit i set where p[i] is an LF, over 64 bytes, for processors with AVX2.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t lf_mask_32(const char* p) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    auto low_bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
+    auto high_bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
+    return static_cast<uint64_t>(high_bits) << 32 | low_bits;
+}
+
+// scan_by_64 with 32-byte compares and the bit instructions of the same processors.
+[[gnu::target("avx2,bmi,popcnt,lzcnt")]] int scan_by_64_avx2(const char* p, size_t len, int n,
+                                                             int32_t* ends, int most) {
+    lf_run r;
+    size_t i = 0;
+    for (; i + 64 <= len && r.found < most; i += 64)
+        if (!take_lfs(lf_mask_32(p + i), i, n, ends, r)) return run_length(ends, r.found, n, most);
+    if (i < len && r.found < most) take_lfs(lf_mask_tail(p + i, len - i), i, n, ends, r);
+    return run_length(ends, r.found, n, most);
+}
+#endif
+
+} // namespace
+
+int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
+    if (n <= 1 || most <= 0 || s->eof || s->at >= s->block_len) return 0;
+    const char* from = s->block.data() + s->at;
+    const size_t len = s->block_len - s->at;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2()) return scan_by_64_avx2(from, len, n, ends, most);
+#endif
+    return scan_by_64(from, len, n, ends, most);
 }
 
 void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int32_t* positions) {
@@ -472,6 +527,124 @@ bool dos_eof(dos_stream* s) {
 
 void dos_mark_end(dos_stream* s) {
     s->eof = true;
+}
+
+// --- Finding a text in the bytes the stream holds ------------------------------------
+
+namespace {
+
+// The text looked for and how it is compared: with fold, the held bytes' letters a to z
+// count as A to Z.
+struct held_text {
+    const char* bytes;
+    int len;
+    bool fold;
+};
+
+// Whether the text's bytes are at p.
+bool text_at(const char* p, const held_text& t) {
+    for (int j = 0; j < t.len; ++j)
+        if ((t.fold ? ascii_upper(p[j]) : p[j]) != t.bytes[j]) return false;
+    return true;
+}
+
+// The mask a held byte is anded with before it is compared with the text's byte c: with
+// fold a letter A to Z also takes its lower case (0x61 & 0xDF is 0x41). Bytes that only
+// look alike this way are sorted out by text_at.
+char fold_mask(char c, bool fold) {
+    return static_cast<char>(fold && c >= 'A' && c <= 'Z' ? 0xDF : 0xFF);
+}
+
+// The candidates of 16 places from p on, one bit each: the text's first byte at the place
+// and its last byte len - 1 bytes after it. Every byte read lies below p + len + 15.
+#if defined(__SSE2__)
+uint32_t candidates_16(const char* p, const held_text& t) {
+    const __m128i first = _mm_set1_epi8(t.bytes[0]);
+    const __m128i last = _mm_set1_epi8(t.bytes[t.len - 1]);
+    const __m128i first_mask = _mm_set1_epi8(fold_mask(t.bytes[0], t.fold));
+    const __m128i last_mask = _mm_set1_epi8(fold_mask(t.bytes[t.len - 1], t.fold));
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t.len - 1));
+    __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(a, first_mask), first),
+                                _mm_cmpeq_epi8(_mm_and_si128(b, last_mask), last));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+}
+#endif
+
+// The first of the candidates in bits (bit i: place q + i) where the text is.
+int64_t first_found(const char* p, int64_t q, uint32_t bits, const held_text& t) {
+    for (; bits != 0; bits &= bits - 1) {
+        const int64_t at = q + std::countr_zero(bits);
+        if (text_at(p + at, t)) return at;
+    }
+    return -1;
+}
+
+// The places q to last tried one by one, for the few that a 16-byte step does not reach.
+int64_t find_one_by_one(const char* p, int64_t q, int64_t last, const held_text& t) {
+    for (; q <= last; ++q)
+        if (text_at(p + q, t)) return q;
+    return -1;
+}
+
+// The first place from q to last where the text begins, 16 places a step; -1 when none.
+int64_t find_by_16(const char* p, int64_t q, int64_t last, const held_text& t) {
+#if defined(__SSE2__)
+    for (; q + 15 <= last; q += 16)
+        if (uint32_t bits = candidates_16(p + q, t))
+            if (int64_t at = first_found(p, q, bits, t); at >= 0) return at;
+#endif
+    return find_one_by_one(p, q, last, t);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same 32 places a step, for processors with AVX2; the rest goes 16 at a time.
+[[gnu::target("avx2")]] int64_t find_by_32(const char* p, int64_t q, int64_t last,
+                                           const held_text& t) {
+    const __m256i first = _mm256_set1_epi8(t.bytes[0]);
+    const __m256i last_byte = _mm256_set1_epi8(t.bytes[t.len - 1]);
+    const __m256i first_mask = _mm256_set1_epi8(fold_mask(t.bytes[0], t.fold));
+    const __m256i last_mask = _mm256_set1_epi8(fold_mask(t.bytes[t.len - 1], t.fold));
+    for (; q + 31 <= last; q += 32) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q + t.len - 1));
+        __m256i hit =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(a, first_mask), first),
+                             _mm256_cmpeq_epi8(_mm256_and_si256(b, last_mask), last_byte));
+        if (auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit)))
+            if (int64_t at = first_found(p, q, bits, t); at >= 0) return at;
+    }
+    return find_by_16(p, q, last, t);
+}
+
+#endif
+
+} // namespace
+
+int64_t dos_held(dos_stream* s) {
+    return s->eof ? 0 : static_cast<int64_t>(s->block_len - s->at);
+}
+
+int dos_find_held(dos_stream* s, int from, int to, std::string_view text, bool fold) {
+    const char* p = s->block.data() + s->at;
+    const int64_t held = static_cast<int64_t>(s->block_len - s->at);
+    const auto len = static_cast<int64_t>(text.size());
+    const int64_t last = std::min<int64_t>(to, held) - len; // the last place it can begin
+    if (from < 0 || last < from) return -1;
+    if (len == 0) return from;
+    const held_text t{text.data(), static_cast<int>(len), fold};
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2()) return static_cast<int>(find_by_32(p, from, last, t));
+#endif
+    return static_cast<int>(find_by_16(p, from, last, t));
+}
+
+bool dos_held_has(dos_stream* s, int from, int to, char c) {
+    const int64_t held = static_cast<int64_t>(s->block_len - s->at);
+    const int64_t end = std::min<int64_t>(to, held);
+    if (from < 0 || end <= from) return false;
+    return std::memchr(s->block.data() + s->at + from, c, static_cast<size_t>(end - from)) !=
+           nullptr;
 }
 
 // --- Time stamps ---------------------------------------------------------------------

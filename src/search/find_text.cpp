@@ -183,27 +183,72 @@ uint16_t not_found(uint16_t k) {
     return go_back(k);
 }
 
+// What examining lines came to: nothing yet, the text found, a key typed before a line
+// was examined, or the end of the file.
+enum class examined { none, hit, key, end };
+
+bool case_blind() {
+    return vs.case_exact <= mode_off;
+}
+
+// Reads the next display line and examines it: the line is counted in k and top_line and
+// recorded unless a key is waiting or the read met the end at once. At a hit p is the
+// text's position in the line.
+examined examine_next_line(uint16_t& k, size_t& p) {
+    next_line(vs.read_width);
+    if (key_waiting()) return examined::key;
+    char* line = vs.line_buf.data();
+    const bool at_end = dos_eof(vs.view_fp);
+    if (read_met_end()) return examined::end;
+    ++vs.top_line;
+    ++k;
+    record_line(k);
+    text_colours();
+    size_t n = case_blind() ? upper_case(line) : std::strlen(line);
+    p = std::string_view(line, n).find(vs.search_text);
+    if (p != std::string_view::npos) return examined::hit;
+    return at_end ? examined::end : examined::none;
+}
+
+// Examines at once the lines that end inside the stream's buffer: the text is looked for
+// in the buffer itself, and the lines up to the first that holds it are counted and
+// recorded as examine_next_line would, one key poll each, stopping before the line at
+// which a key is seen. Sets held to whether there were any such lines.
+examined examine_held_lines(uint16_t& k, size_t& p, bool& held) {
+    const int m = look_ahead_counted(k, line_limit);
+    held = m > 0;
+    if (!held) return examined::none;
+    const ahead_match hit = find_ahead(m, vs.search_text, case_blind());
+    const int n = hit.line >= 0 ? hit.line + 1 : m;
+    const int free = key_free_polls(n);
+    pass_ahead(k, free);
+    vs.top_line = static_cast<uint16_t>(vs.top_line + free);
+    text_colours();
+    if (free < n) return examined::key;
+    p = static_cast<size_t>(hit.pos);
+    return hit.line >= 0 ? examined::hit : examined::none;
+}
+
 // Reads on after display line k until a line holds the text, a key is waiting or the
 // file ends. Returns the bottom line of the page shown afterwards.
 uint16_t search_lines(uint16_t k) {
-    const std::string_view text = vs.search_text;
+    count_ahead_check();
     for (;;) {
-        next_line(vs.read_width);
-        if (key_waiting()) return stopped_by_key();
-        char* line = vs.line_buf.data();
-        const bool at_end = dos_eof(vs.view_fp);
-        if (read_met_end()) return not_found(k);
-        ++vs.top_line;
-        ++k;
-        record_line(k);
-        text_colours();
-        size_t n = vs.case_exact <= mode_off ? upper_case(line) : std::strlen(line);
-        size_t p = std::string_view(line, n).find(text);
-        if (p != std::string_view::npos) {
+        size_t p = 0;
+        bool held = false;
+        examined e = examine_held_lines(k, p, held);
+        if (!held) e = examine_next_line(k, p);
+        switch (e) {
+        case examined::none:
+            continue;
+        case examined::hit:
             vs.hit_line = k;
-            return show_hit(k, p, text.size());
+            return show_hit(k, p, std::strlen(vs.search_text));
+        case examined::key:
+            return stopped_by_key();
+        case examined::end:
+            return not_found(k);
         }
-        if (at_end) return not_found(k);
     }
 }
 

@@ -27,6 +27,7 @@ struct vt {
     std::vector<std::vector<vt_cell>> cells;
     int x = 1, y = 1, top = 1, bottom = con_rows;
     bool pending_wrap = false, cursor_on = true;
+    bool lf_returns = false; // output processing puts a CR before each LF
     vt_cell pen;
     int bells = 0;
     std::string error; // the first thing it could not take
@@ -96,6 +97,9 @@ struct vt {
         case 'C':
             x = std::min(cols, x + arg(0, 1));
             break;
+        case 'A': // stops at the top margin, or at row 1 from above it
+            y = std::max(y - arg(0, 1), y >= top ? top : 1);
+            break;
         case 'm':
             sgr(p);
             break;
@@ -150,6 +154,7 @@ struct vt {
                 i += 2;
             } else if (b == '\n') {
                 pending_wrap = false;
+                if (lf_returns) x = 1;
                 if (y == bottom)
                     scroll(top, bottom, 1);
                 else if (y < rows)
@@ -157,6 +162,10 @@ struct vt {
                 ++i;
             } else if (b == '\a') {
                 ++bells;
+                ++i;
+            } else if (b == '\b') {
+                pending_wrap = false;
+                if (x > 1) --x;
                 ++i;
             } else if (b < 0x20 || b == 0x7F) {
                 error = "control byte " + std::to_string(b);
@@ -262,6 +271,7 @@ struct session {
         viewer.scroll_bottom = 21;
         render(shown, next, full, bells, viewer, out);
         term.bce = mode.bce;
+        term.lf_returns = mode.lf_returns;
         term.feed(out);
         return out;
     }
@@ -472,6 +482,33 @@ TEST(render, a_viewing_area_moved_by_one_row_is_scrolled) {
     EXPECT_EQ(s.term.bottom, 21);
 }
 
+// As after Down: the viewing area moves up a row and the top line's number on the status
+// row goes up by one.
+render_screen page_counted(int first_line) {
+    render_screen f = page(first_line);
+    put_text(f, 1, 23, "T " + std::to_string(first_line), 0x70);
+    return f;
+}
+
+TEST(render, a_scroll_where_each_lf_comes_with_a_cr_moves_only_as_far_as_it_must) {
+    session s;
+    s.mode.lf_returns = true;
+    s.show(page_counted(11), true);
+    s.show(page_counted(12));
+    // The text colours are in force: the scroll and the new row come first, then the
+    // status digit; the next frame begins with the digit, one column back.
+    EXPECT_EQ(s.show(page_counted(13)), "\b3\x1b[93;44m\x1b[2A\nline 33");
+    EXPECT_EQ(s.show(page_counted(14)), "\nline 34\x1b[23;4H\x1b[30;47m4");
+    expect_shows(s.term, page_counted(14));
+    // Without the CR the scroll begins in column 1.
+    session plain;
+    plain.show(page_counted(11), true);
+    plain.show(page_counted(12));
+    plain.show(page_counted(13));
+    EXPECT_EQ(plain.show(page_counted(14)), "\x1b[1G\nline 34\x1b[23;4H\x1b[30;47m4");
+    expect_shows(plain.term, page_counted(14));
+}
+
 TEST(render, no_scroll_region_is_left_set_for_a_hand_back) {
     session s;
     s.show(page(1), true);
@@ -573,8 +610,11 @@ TEST(render, any_sequence_of_frames_is_shown_exactly) {
     vga_mode.vga = true;
     render_mode vga_no_bce = vga_mode;
     vga_no_bce.bce = false;
-    for (render_mode mode : {render_mode{}, render_mode{true, true, false, true},
-                             render_mode{false, false, true, true}, vga_mode, vga_no_bce}) {
+    render_mode lf_returns;
+    lf_returns.lf_returns = true;
+    for (render_mode mode :
+         {render_mode{}, render_mode{true, true, false, true},
+          render_mode{false, false, true, true}, vga_mode, vga_no_bce, lf_returns}) {
         std::mt19937 rng(1234);
         session s;
         s.mode = mode;
