@@ -244,7 +244,8 @@ void before_key() {
     check_files_unchanged();
     if (viewed_bytes.size() <= 65536) check_bytes_unchanged();
     if (vs.file_kind == 3) return;
-    if (vs.line_buf.size() != line_buf_size || vs.show_buf.size() != show_buf_size)
+    if (vs.line_buf.size() != (vs.utf8 ? utf8_line_buf_size : line_buf_size) ||
+        vs.show_buf.size() != show_buf_size)
         fail("line buffers of the wrong size while a file is open");
 }
 
@@ -270,14 +271,19 @@ void clear_run_dir() {
     for (const auto& entry : fs::directory_iterator(run_dir, ec)) fs::remove_all(entry.path(), ec);
 }
 
-int run_program(const std::string& arg, const std::vector<script_key>& keys) {
+int run_program(const std::string& arg, const std::vector<std::string>& modes,
+                const std::vector<script_key>& keys) {
     reset_viewer_state();
     con_reset();
     key_script(keys);
-    std::string name = "orvo", argument = arg;
-    char* argv[] = {name.data(), argument.data(), nullptr};
+    std::vector<std::string> words{"orvo"};
+    words.insert(words.end(), modes.begin(), modes.end());
+    words.push_back(arg);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     try {
-        return orvo_main(2, argv);
+        return orvo_main(static_cast<int>(words.size()), argv.data());
     } catch (const program_end& end) {
         return end.status;
     }
@@ -312,6 +318,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// The options a storm runs with, from a hash of its input, so that an input always runs
+// alike: none, --utf8, --text or both.
+std::vector<std::string> modes_of(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    std::vector<std::string> modes;
+    if (h & 1) modes.push_back("--utf8");
+    if (h & 2) modes.push_back("--text");
+    return modes;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     bool two_files = data[0] & 1;
@@ -339,7 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The fuzzer's own files are named relative to the directory it was started in.
     std::string fuzzer_dir = fs::current_path().string();
     if (chdir(run_dir.c_str()) != 0) fail("cannot enter the run directory");
-    run_program(two_files ? view_dir + "/*.txt" : viewed[0], storm);
+    run_program(two_files ? view_dir + "/*.txt" : viewed[0], modes_of(data, size), storm);
     check_files_unchanged();
     check_bytes_unchanged();
     if (fs::current_path() != fs::path(run_dir)) fail("the program left its directory");

@@ -17,7 +17,7 @@ int16_t usable_width(int16_t width) {
 // end stays in the line; a line cut by the width continues as the next display line.
 // Without store the bytes are only counted.
 void read_text_line(int16_t width, bool store) {
-    vs.bytes_read = static_cast<int16_t>(store ? dos_gets(vs.line_buf.data(), width, vs.view_fp)
+    vs.bytes_read = static_cast<int16_t>(store ? dos_get_line(vs.line_buf.data(), width, vs.view_fp)
                                                : dos_skip_line(width, vs.view_fp));
 }
 

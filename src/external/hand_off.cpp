@@ -62,6 +62,7 @@ bool take_file_again() {
         return true;
     }
     vs.view_fp = dos_open_shared(vs.full_path.c_str());
+    if (vs.view_fp) dos_count_chars(vs.view_fp, showing_utf8());
     if (!vs.view_fp) {
         std::vector<int32_t>().swap(kept_index);
         vs.file_kind = kind_none;

@@ -65,6 +65,11 @@ void dos_wait_for_lines(dos_stream* s, long lines);
 // (waiting true), and once bytes have come (false): the viewer shows "(*Reading*)".
 extern void (*dos_waiting_for_input)(bool waiting);
 void dos_close(dos_stream* s);
+// Measures the lines dos_get_line and dos_skip_line take in UTF-8 characters (a
+// well-formed sequence of two to four bytes is one, any other byte one), for --utf8: n - 1
+// characters then, in up to four times as many bytes. A stream opened again measures
+// alike. dos_gets always counts bytes.
+void dos_count_chars(dos_stream* s, bool chars);
 // A second stream on the file s reads (the same file even if its name has gone), with a
 // position and buffer of its own.
 dos_stream* dos_open_again(dos_stream* s);
@@ -92,7 +97,11 @@ int64_t dos_tell(dos_stream* s);
 // by a zero. Returns the number of bytes stored; 0 means the end of the file was met at
 // once. A read error counts as the end of the file.
 int dos_gets(char* buf, int n, dos_stream* s);
-// Takes the bytes dos_gets(buf, n, s) would store, without storing them; returns their count.
+// A display line by the text rule, as dos_gets takes it, but measured as the stream
+// measures lines (dos_count_chars): buf then needs room for 4 * (n - 1) + 1 bytes.
+int dos_get_line(char* buf, int n, dos_stream* s);
+// Takes the bytes dos_get_line(buf, n, s) would store, without storing them; returns their
+// count.
 int dos_skip_line(int n, dos_stream* s);
 // The lines dos_skip_line(n, s) would take next, one after another, as far as each ends
 // with an LF inside the bytes the stream already holds (no read): for each, at most most

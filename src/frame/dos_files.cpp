@@ -25,6 +25,7 @@
 
 #include "console/ascii.h"
 #include "console/console.h"
+#include "console/utf8.h"
 #include "frame/dos_spool.h"
 
 struct dos_stream {
@@ -37,6 +38,7 @@ struct dos_stream {
     dos_spool* spool = nullptr; // the spool that fills the file, for spooled input
     bool end_pending = false;   // the end met is only the end of what has arrived
     int64_t date = -1;          // the time to show for spooled input, -1 for its own
+    bool chars = false;         // lines are measured in UTF-8 characters, not bytes
     struct stat source {};      // the file or pipe spooled input comes from
 };
 
@@ -287,7 +289,13 @@ void dos_wait_for_lines(dos_stream* s, long lines) {
 
 dos_stream* dos_open_again(dos_stream* s) {
     int fd = fcntl(s->fd, F_DUPFD_CLOEXEC, 0);
-    return fd < 0 ? nullptr : stream_on(fd);
+    dos_stream* again = fd < 0 ? nullptr : stream_on(fd);
+    if (again) again->chars = s->chars;
+    return again;
+}
+
+void dos_count_chars(dos_stream* s, bool chars) {
+    s->chars = chars;
 }
 
 dos_file_stamp dos_stamp(dos_stream* s) {
@@ -340,6 +348,38 @@ namespace {
 
 // Takes at most n - 1 bytes (n at least 1), stopping after an LF, which is taken; copies
 // them to buf unless buf is null. Returns the number of bytes taken.
+// The bytes of the character at the read position: a well-formed UTF-8 sequence, which
+// may go on past the block's end, or else the one byte.
+size_t char_here(dos_stream* s) {
+    if (static_cast<unsigned char>(s->block[s->at]) < 0xC2) return 1;
+    char look[4];
+    size_t have = std::min<size_t>(4, s->block_len - s->at);
+    std::memcpy(look, s->block.data() + s->at, have);
+    if (have < 4) { // the rest is past the block: looked at without moving it
+        ssize_t got = pread(s->fd, look + have, 4 - have, s->block_start + s->block_len);
+        if (got > 0) have += static_cast<size_t>(got);
+    }
+    return std::max<size_t>(1, first_utf8_char(std::string_view(look, have)).length);
+}
+
+// take_line for lines measured in characters: at most n - 1 of them, stopping after an
+// LF; buf, unless null, has room for four bytes a character.
+int take_line_chars(char* buf, int n, dos_stream* s) {
+    int taken = 0;
+    for (int chars = 0; chars < n - 1 && fill(s); ++chars) {
+        const size_t len = char_here(s);
+        bool lf = false;
+        for (size_t i = 0; i < len && fill(s); ++i) { // a sequence may cross a refill
+            char c = s->block[s->at++];
+            if (buf) buf[taken] = c;
+            ++taken;
+            lf = c == '\n';
+        }
+        if (lf) break;
+    }
+    return taken;
+}
+
 int take_line(char* buf, int n, dos_stream* s) {
     int taken = 0;
     // Stops after n - 1 bytes without looking further, so a line that fills the buffer
@@ -366,6 +406,13 @@ int dos_gets(char* buf, int n, dos_stream* s) {
     return stored;
 }
 
+int dos_get_line(char* buf, int n, dos_stream* s) {
+    if (!s->chars || n <= 0) return dos_gets(buf, n, s);
+    int stored = take_line_chars(buf, n, s);
+    buf[stored] = 0;
+    return stored;
+}
+
 int dos_skip_line(int n, dos_stream* s) {
     // Most lines end inside the block: one look, without the loop over refills.
     if (n > 1 && !s->eof && s->at < s->block_len) {
@@ -373,13 +420,15 @@ int dos_skip_line(int n, dos_stream* s) {
         const size_t most = static_cast<size_t>(n - 1);
         const size_t room = std::min(s->block_len - s->at, most);
         const void* lf = std::memchr(from, '\n', room);
-        if (lf || room == most) {
+        // Measured in characters, a line cut at n - 1 bytes may not be cut yet.
+        if (lf || (room == most && !s->chars)) {
             size_t take = lf ? static_cast<const char*>(lf) - from + 1 : room;
             s->at += take;
             return static_cast<int>(take);
         }
     }
-    return n <= 0 ? 0 : take_line(nullptr, n, s);
+    if (n <= 0) return 0;
+    return s->chars ? take_line_chars(nullptr, n, s) : take_line(nullptr, n, s);
 }
 
 namespace {

@@ -14,6 +14,8 @@
 // Room in the line index: every 16-bit line number names an entry.
 constexpr size_t line_index_entries = 65536;
 constexpr size_t line_buf_size = 270;
+// With --utf8 a display line is as many characters, of up to four bytes each.
+constexpr size_t utf8_line_buf_size = 4 * (line_buf_size - 1) + 1;
 constexpr size_t show_buf_size = 300;
 
 // file_kind: which rule the line reader reads the file by, or that no file is open.

@@ -67,7 +67,7 @@ bool sample_has_binary(dos_stream* fp) {
 }
 
 void obtain_line_buffers() {
-    vs.line_buf.assign(line_buf_size, 0);
+    vs.line_buf.assign(vs.utf8 ? utf8_line_buf_size : line_buf_size, 0);
     vs.show_buf.assign(show_buf_size, 0);
 }
 
@@ -125,6 +125,7 @@ void show_first_page(const char* path) {
     } else {
         classify_file();
     }
+    dos_count_chars(vs.view_fp, showing_utf8()); // --utf8 lines measured in characters
     vs.show_name = std::string(path) == "-" ? "STDIN" : ascii_upper(vs.full_path);
     con_cursor(0);
     make_date_text();

@@ -11,6 +11,7 @@
 
 #include "console/ascii.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/keys.h"
 #include "display/display.h"
 #include "frame/dos.h"
@@ -26,10 +27,16 @@ int16_t text_length() {
 }
 
 // Upper-cases the letters a to z of a zero-terminated text in place, leaving every other
-// byte alone. Returns the text's length.
+// byte alone; with --utf8 the accented letters code page 437 has in both cases too.
+// Returns the text's length.
 size_t upper_case(char* text) {
     const size_t n = std::strlen(text);
-    ascii_upper_n(text, n);
+    if (!showing_utf8()) {
+        ascii_upper_n(text, n);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            text[i] = static_cast<char>(cp437_upper(static_cast<uint8_t>(text[i])));
+    }
     return n;
 }
 
@@ -132,6 +139,7 @@ uint16_t show_hit(uint16_t k, size_t p, size_t len) {
     vs.resume_line = k;
     next_line(vs.read_width); // the line again, in its own letter case
     std::string line(vs.line_buf.data());
+    line.resize(shown_cells(line.data(), line.size()));
     // The line's own bytes are shown, but a BEL in the file must not ring the terminal.
     blank_bytes(line.data(), line.size(), "\a");
     int16_t h = hit_offset(p, len);
@@ -184,8 +192,9 @@ uint16_t not_found(uint16_t k) {
 }
 
 // What examining lines came to: nothing yet, the text found, a key typed before a line
-// was examined, or the end of the file.
-enum class examined { none, hit, key, end };
+// was examined, the end of the file, or the end of the spooled input that has arrived,
+// where a key ended the wait for more.
+enum class examined { none, hit, key, end, arrived };
 
 bool case_blind() {
     return vs.case_exact <= mode_off;
@@ -196,6 +205,7 @@ bool case_blind() {
 // text's position in the line.
 examined examine_next_line(uint16_t& k, size_t& p) {
     next_line(vs.read_width);
+    if (dos_end_pending(vs.view_fp)) return examined::arrived;
     if (key_waiting()) return examined::key;
     char* line = vs.line_buf.data();
     const bool at_end = dos_eof(vs.view_fp);
@@ -204,7 +214,10 @@ examined examine_next_line(uint16_t& k, size_t& p) {
     ++k;
     record_line(k);
     text_colours();
-    size_t n = case_blind() ? upper_case(line) : std::strlen(line);
+    // With --utf8 the text is looked for among the line's characters, as they are shown.
+    const size_t cells = shown_cells(line, std::strlen(line));
+    line[cells] = 0;
+    size_t n = case_blind() ? upper_case(line) : cells;
     p = std::string_view(line, n).find(vs.search_text);
     if (p != std::string_view::npos) return examined::hit;
     return at_end ? examined::end : examined::none;
@@ -215,7 +228,8 @@ examined examine_next_line(uint16_t& k, size_t& p) {
 // recorded as examine_next_line would, one key poll each, stopping before the line at
 // which a key is seen. Sets held to whether there were any such lines.
 examined examine_held_lines(uint16_t& k, size_t& p, bool& held) {
-    const int m = look_ahead_counted(k, line_limit);
+    // With --utf8 the bytes in the buffer are not the characters the text is compared with.
+    const int m = showing_utf8() ? 0 : look_ahead_counted(k, line_limit);
     held = m > 0;
     if (!held) return examined::none;
     const ahead_match hit = find_ahead(m, vs.search_text, case_blind());
@@ -227,6 +241,15 @@ examined examine_held_lines(uint16_t& k, size_t& p, bool& held) {
     if (free < n) return examined::key;
     p = static_cast<size_t>(hit.pos);
     return hit.line >= 0 ? examined::hit : examined::none;
+}
+
+// A key came while the search waited for spooled input that had not arrived: the page is
+// shown again as it was when the search began, drawn from column 1, and the key is left
+// to be the next command; find again goes on from there.
+uint16_t stopped_by_wait() {
+    show_status(vs.top_line, vs.h_offset, clear_message);
+    vs.search_again = mode_on;
+    return draw_page_after(static_cast<int32_t>(vs.bottom_line) - 21, 0);
 }
 
 // Reads on after display line k until a line holds the text, a key is waiting or the
@@ -248,6 +271,8 @@ uint16_t search_lines(uint16_t k) {
             return stopped_by_key();
         case examined::end:
             return not_found(k);
+        case examined::arrived:
+            return stopped_by_wait();
         }
     }
 }
