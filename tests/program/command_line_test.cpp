@@ -16,6 +16,7 @@
 #include "support/harness.h"
 #include "support/in_dir.h"
 #include "support/keys.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -212,38 +213,6 @@ TEST_F(start_line_test, opens_the_first_file_at_the_line) {
 
 // --- The real program: what it writes where, and its exit status -------------------------
 
-struct outcome {
-    int status;
-    std::string out, err;
-};
-
-// Runs the real program with args in the current directory, standard input /dev/null and
-// standard output and error files: no terminal is involved.
-outcome run_program(const std::vector<std::string>& args) {
-    temp_dir logs;
-    std::string out_path = logs.path + "/out", err_path = logs.path + "/err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int o = open(out_path.c_str(), O_WRONLY | O_CREAT, 0600);
-        int e = open(err_path.c_str(), O_WRONLY | O_CREAT, 0600);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(ORVO_BINARY)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ORVO_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::stringstream o, e;
-    o << std::ifstream(out_path, std::ios::binary).rdbuf();
-    e << std::ifstream(err_path, std::ios::binary).rdbuf();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, o.str(), e.str()};
-}
-
 struct program_case {
     const char* name;
     std::vector<std::string> args;
@@ -265,7 +234,7 @@ class program_outcomes : public in_dir_test, public ::testing::WithParamInterfac
 
 TEST_P(program_outcomes, write_what_they_should_and_end_with_their_status) {
     const program_case& c = GetParam();
-    outcome o = run_program(c.args);
+    program_outcome o = run_program(c.args);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, c.out);
     EXPECT_EQ(o.err, c.err);

@@ -10,6 +10,7 @@
 
 #include "program/program.h"
 #include "support/in_dir.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -264,33 +265,8 @@ TEST_F(pattern_test, f10_ends_the_list) {
 }
 
 // Runs the real program in a new session, with no controlling terminal and no input.
-// Returns its exit status; its output streams land in out and err.
-int run_detached(const std::vector<std::string>& args, std::string& out, std::string& err) {
-    temp_dir logs;
-    std::string out_path = logs.path + "/out", err_path = logs.path + "/err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        int in = open("/dev/null", O_RDONLY);
-        int o = open(out_path.c_str(), O_WRONLY | O_CREAT, 0600);
-        int e = open(err_path.c_str(), O_WRONLY | O_CREAT, 0600);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(ORVO_BINARY)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ORVO_BINARY, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::stringstream o, e;
-    o << std::ifstream(out_path).rdbuf();
-    e << std::ifstream(err_path).rdbuf();
-    out = o.str();
-    err = e.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+program_outcome run_detached(const std::vector<std::string>& args) {
+    return run_program(args, {child_input::null, "", true});
 }
 
 class no_terminal_test : public in_dir_test {};
@@ -298,12 +274,13 @@ class no_terminal_test : public in_dir_test {};
 // Without a terminal the usage text works, and a file goes to standard output as it is.
 TEST_F(no_terminal_test, usage_works_and_a_file_is_copied_to_the_output) {
     std::string file = dir.file("a.txt", "x\n");
-    std::string out, err;
-    EXPECT_EQ(run_detached({}, out, err), 0);
-    EXPECT_TRUE(ends_with(out, usage_lines("orvo"))) << out;
-    EXPECT_EQ(run_detached({file}, out, err), 0);
-    EXPECT_EQ(out, "x\n");
-    EXPECT_EQ(err, "");
+    program_outcome usage = run_detached({});
+    EXPECT_EQ(usage.status, 0);
+    EXPECT_TRUE(ends_with(usage.out, usage_lines("orvo"))) << usage.out;
+    program_outcome copy = run_detached({file});
+    EXPECT_EQ(copy.status, 0);
+    EXPECT_EQ(copy.out, "x\n");
+    EXPECT_EQ(copy.err, "");
 }
 
 // Runs the real program with args, in a new session (no controlling terminal), its
@@ -325,11 +302,7 @@ std::string run_on_terminal(const std::vector<std::string>& args, int& exit_stat
         dup2(slave, 1);
         dup2(null, 2);
         close(master);
-        std::vector<char*> argv{const_cast<char*>(ORVO_BINARY)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ORVO_BINARY, argv.data());
-        _exit(127);
+        exec_program(args);
     }
     close(slave);
     std::string out;
@@ -357,9 +330,9 @@ TEST_F(no_terminal_test, the_screen_is_cleared_first_only_when_stdout_is_a_termi
     dir.file("a.txt", "x\n");
     int status = 0;
     EXPECT_EQ(run_on_terminal({}, status), "\x1b[H\x1b[2J\na.txt\n" + usage_lines("orvo"));
-    std::string out, err;
-    EXPECT_EQ(run_detached({}, out, err), 0);
-    EXPECT_EQ(out, "\na.txt\n" + usage_lines("orvo"));
+    program_outcome detached = run_detached({});
+    EXPECT_EQ(detached.status, 0);
+    EXPECT_EQ(detached.out, "\na.txt\n" + usage_lines("orvo"));
 }
 
 } // namespace

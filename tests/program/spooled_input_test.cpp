@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
-#include <zlib.h>
 
 #include <ctime>
 #include <filesystem>
@@ -20,27 +19,15 @@
 #include <vector>
 
 #include "external/stand_ins.h"
+#include "support/compress.h"
 #include "support/in_dir.h"
 #include "support/keys.h"
+#include "support/run_program.h"
 #include "support/stdin_pipe.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-std::string gzip(const std::string& text) {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 // "line first\n" to "line last\n".
 std::string lines(int first, int last) {
@@ -521,54 +508,6 @@ TEST_F(spooled_input_test, a_damaged_stream_ends_with_damaged) {
 
 // --- The real program, its output not a terminal --------------------------------------------
 
-struct outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string contents(const std::string& path) {
-    std::stringstream s;
-    s << std::ifstream(path, std::ios::binary).rdbuf();
-    return s.str();
-}
-
-// Runs the real program with standard input fed from input (a pipe), or a terminal when
-// terminal_input, and standard output and error files.
-outcome run_program(const std::vector<std::string>& args, const std::string& input,
-                    bool terminal_input = false) {
-    temp_dir logs;
-    std::string out_path = logs.path + "/out", err_path = logs.path + "/err";
-    int p[2];
-    if (pipe(p) != 0) return {-1, "", ""};
-    int master = -1, slave = -1;
-    if (terminal_input && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-        return {-1, "", ""};
-    pid_t pid = fork();
-    if (pid == 0) {
-        int o = open(out_path.c_str(), O_WRONLY | O_CREAT, 0600);
-        int e = open(err_path.c_str(), O_WRONLY | O_CREAT, 0600);
-        dup2(terminal_input ? slave : p[0], 0);
-        close(p[1]);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(ORVO_BINARY)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ORVO_BINARY, argv.data());
-        _exit(127);
-    }
-    close(p[0]);
-    if (write(p[1], input.data(), input.size()) < 0) {}
-    close(p[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (master >= 0) {
-        close(master);
-        close(slave);
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contents(out_path), contents(err_path)};
-}
-
 struct copy_case {
     const char* name;
     std::vector<std::string> args;
@@ -590,7 +529,7 @@ class copied_through : public in_dir_test, public ::testing::WithParamInterface<
 // colours and all, compressed input decompressed unless --raw.
 TEST_P(copied_through, as_cat_would_with_only_decompression) {
     const copy_case& c = GetParam();
-    outcome o = run_program(c.args, c.input);
+    program_outcome o = run_program(c.args, {child_input::pipe, c.input});
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, c.out);
     EXPECT_EQ(o.err, c.err);
@@ -613,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // "-" with standard input a terminal: nothing to read; said on stderr, status 2.
 TEST(spooled_program, a_dash_with_standard_input_a_terminal_is_an_error) {
-    outcome o = run_program({"-"}, "", true);
+    program_outcome o = run_program({"-"}, {child_input::terminal, ""});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err,
