@@ -174,6 +174,9 @@ void dos_change_dir(const std::string& dir);
 // An executable regular file of that name in an absolute directory of PATH; the path
 // found, or empty. The current directory is never searched.
 std::string dos_find_on_path(const char* name);
+// The words of text, as an environment variable's value is read: split at blanks, tabs
+// and newlines; none for nullptr.
+std::vector<std::string> dos_words(const char* text);
 // The editor Alt-E hands the file to: Q along PATH; else the user's own, the words of
 // $VISUAL or else $EDITOR. words is empty when there is none; program is the path to
 // start, empty when the user's editor is not found.

@@ -305,14 +305,11 @@ std::string dos_find_on_path(const char* name) {
     return "";
 }
 
-namespace {
-
-// The words of an environment variable's value, split at blanks and tabs.
-std::vector<std::string> words_of(const char* value) {
+std::vector<std::string> dos_words(const char* text) {
     std::vector<std::string> words;
     std::string word;
-    for (const char* p = value; *p; ++p) {
-        if (*p != ' ' && *p != '\t') {
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\n') {
             word += *p;
         } else if (!word.empty()) {
             words.push_back(word);
@@ -323,14 +320,11 @@ std::vector<std::string> words_of(const char* value) {
     return words;
 }
 
-} // namespace
-
 dos_editor dos_find_editor() {
     std::string q = dos_find_on_path("Q");
     if (!q.empty()) return {q, {"Q"}, true};
     for (const char* variable : {"VISUAL", "EDITOR"}) {
-        const char* value = std::getenv(variable);
-        std::vector<std::string> words = value ? words_of(value) : std::vector<std::string>{};
+        std::vector<std::string> words = dos_words(std::getenv(variable));
         if (!words.empty()) return {program_path(words[0]), words, false};
     }
     return {};

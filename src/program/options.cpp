@@ -129,21 +129,6 @@ std::string help_text(const std::string& name) {
     return text;
 }
 
-std::vector<std::string> option_words(const char* text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p != ' ' && *p != '\t' && *p != '\n') {
-            word += *p;
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
-
 std::string version_text() {
     return std::string("orvo ") + ORVO_VERSION + "\n";
 }

@@ -31,8 +31,6 @@ struct program_options {
 // "-" is a file), or up to "--"; every argument after that is a file.
 program_options parse_options(const std::vector<std::string>& args,
                               const std::vector<std::string>& defaults = {});
-// The words of text split at blanks, tabs and newlines (nullptr gives none).
-std::vector<std::string> option_words(const char* text);
 
 // The text of --help, with the program's name in it.
 std::string help_text(const std::string& name);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/dos.h"
 #include "program/options.h"
 #include "program/program.h"
 #include "support/harness.h"
@@ -83,7 +84,7 @@ TEST(parse_options, defaults_from_orvo_give_way_to_the_command_line) {
         {"", {"--no-help"}, false, false, false, false, false, "--no-help", false},
     };
     for (const defaults_case& c : cases) {
-        program_options o = parse_options(c.args, option_words(c.orvo));
+        program_options o = parse_options(c.args, dos_words(c.orvo));
         EXPECT_EQ(o.utf8, c.utf8) << c.orvo;
         EXPECT_EQ(o.text, c.text) << c.orvo;
         EXPECT_EQ(o.mouse, c.mouse) << c.orvo;
