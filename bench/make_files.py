@@ -7,6 +7,12 @@
                holds the search text MARKER.
   equal70.txt  65000 lines of exactly 70 characters with LF ends (the number and random
                letters), for the byte counts.
+  again.txt    the lines of varied.txt, with MARKER on line 30 as well as on the last line,
+               for find again from a hit near the top to the last line.
+  numbered.txt 65000 lines of words with LF ends (6 MB), each beginning with its number, as a
+               new user's test file would: the texts looked for begin with digits, among
+               lines that all do. NUMBERED_NEEDLE, the number of line 64999, is only there;
+               AGAIN_NEEDLE, the last line's number, is on line 30 and on the last line.
   big1g.txt    1 GiB of lines like those of varied.txt (its first 64999 lines, repeated).
   oneline.txt  one line of 100 MiB, ended by CR LF.
 
@@ -21,6 +27,9 @@ import sys
 
 LINES = 65000
 MARKER = "ZQXJ_END_MARK"
+NEAR_TOP = 30  # the line of the first hit for find again
+NUMBERED_NEEDLE = f"{LINES - 1:06d}"
+AGAIN_NEEDLE = f"{LINES:06d}"
 WORDS = (
     "alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike "
     "november oscar papa quebec romeo sierra tango uniform victor whiskey xray yankee "
@@ -42,6 +51,29 @@ def varied_lines():
             text += rng.choice(WORDS) + " "
         lines.append(text[:length].rstrip(" ") or text[:length])
     lines.append(f"{LINES:06d} the last line holds {MARKER} and nothing after it")
+    return lines
+
+
+def again_lines():
+    """Returns the lines of again.txt: those of varied.txt, line NEAR_TOP holding MARKER too."""
+    lines = varied_lines()
+    lines[NEAR_TOP - 1] = f"{NEAR_TOP:06d} the first {MARKER} is here"
+    return lines
+
+
+def numbered_lines():
+    """Returns the lines of numbered.txt: each its number and words, 20 to 170 characters;
+    line NEAR_TOP names the last line's number as well."""
+    rng = random.Random(65000)
+    lines = []
+    for n in range(1, LINES + 1):
+        length = rng.randint(20, 170)
+        text = f"{n:06d} "
+        if n == NEAR_TOP:
+            text += f"see {AGAIN_NEEDLE} "
+        while len(text) < length:
+            text += rng.choice(WORDS) + " "
+        lines.append(text[:length].rstrip(" "))
     return lines
 
 
@@ -82,6 +114,12 @@ def main():
         made.append("varied.txt")
     if write_if_needed(os.path.join(args.out, "equal70.txt"), len(equal), lambda f: f.write(equal), equal):
         made.append("equal70.txt")
+    again = ("\r\n".join(again_lines()) + "\r\n").encode()
+    if write_if_needed(os.path.join(args.out, "again.txt"), len(again), lambda f: f.write(again), again):
+        made.append("again.txt")
+    numbered = ("\n".join(numbered_lines()) + "\n").encode()
+    if write_if_needed(os.path.join(args.out, "numbered.txt"), len(numbered), lambda f: f.write(numbered), numbered):
+        made.append("numbered.txt")
 
     if not args.no_big:
         gib = 1 << 30

@@ -2,6 +2,7 @@
 """Profiles Orvo on one figure of the benchmark, driven in the same 80x25 pty as run.py.
 
     python3 bench/profile.py TOOL SCENARIO [--repeat N] [--orvo PATH] [--file NAME]
+                                           [--text TEXT] [--exact]
 
 TOOL:
   callgrind  instruction counts (valgrind --tool=callgrind); prints the functions by
@@ -14,7 +15,9 @@ TOOL:
 
 SCENARIO: first, end, search, goto, pgdn, down. The scenario's keys are repeated --repeat
 times in one process (End only once: the second End is a single seek). search and goto
-start each repetition from the first page (Home), as the benchmark does.
+start each repetition from the first page (Home), as the benchmark does; search looks for
+--text (the text on the last line of varied.txt unless given), with letter case counting
+with --exact (S) or not (F).
 Reports go to bench/out/profile-SCENARIO.TOOL.*.
 """
 
@@ -33,14 +36,14 @@ import run  # noqa: E402
 DEFAULT_REPEAT = {"first": 1, "end": 1, "search": 10, "goto": 10, "pgdn": 300, "down": 300}
 
 
-def steps_for(prog, scenario):
+def steps_for(prog, scenario, text=run.MARKER, exact=False):
     """(keys to type before the timed key..., check(top, prev)) for one repetition."""
     height = len(prog.text_rows)
     shows = lambda line: lambda top, prev: top <= line < top + height  # noqa: E731
     if scenario == "end":
         return prog.end, shows(run.LINES)
     if scenario == "search":
-        return prog.search, shows(run.LINES)
+        return prog.find(text, exact), shows(run.LINES)
     if scenario == "goto":
         return prog.goto, shows(run.GOTO_LINE)
     if scenario == "pgdn":
@@ -73,6 +76,8 @@ def main():
     ap.add_argument("--orvo", default=os.path.join(os.path.dirname(HERE), "build-bench", "orvo"))
     ap.add_argument("--file", default=None, help="file in bench/data (default varied.txt, equal70.txt for pgdn/down)")
     ap.add_argument("--timeout", type=float, default=300.0)
+    ap.add_argument("--text", default=run.MARKER, help="the text the search scenario looks for")
+    ap.add_argument("--exact", action="store_true", help="the search regards letter case (S)")
     a = ap.parse_args()
     out = os.path.join(HERE, "out")
     os.makedirs(out, exist_ok=True)
@@ -94,7 +99,7 @@ def main():
     t_first = s.wait_for(page(lambda t, p: t == 1, None), a.timeout)
     print(f"first page after {(t_first - s.t_start) * 1000:.2f} ms, {s.total} bytes")
     s.settle(0.3 if a.tool in ("none", "smaps", "strace") else 1.0)
-    keys, check = steps_for(prog, a.scenario)
+    keys, check = steps_for(prog, a.scenario, a.text, a.exact)
     windows, times, nbytes = [], [], []
     if not keys:
         windows.append((w_start, time.time()))

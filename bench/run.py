@@ -40,6 +40,9 @@ COLS, ROWS = 80, 25
 LINES = 65000
 GOTO_LINE = 64000
 MARKER = "ZQXJ_END_MARK"
+NEAR_TOP = 30  # the line of the first hit for find again (make_files.py)
+NUMBERED_NEEDLE = f"{LINES - 1:06d}"  # on line 64999 of numbered.txt only
+AGAIN_NEEDLE = f"{LINES:06d}"  # on lines 30 and 65000 of numbered.txt
 QUIET = 0.15  # seconds without output that count as "the screen has settled"
 TYPE_QUIET = 0.08  # after a keystroke that only opens or fills a prompt
 NUMBER = re.compile(r"(\d{6,}) ")
@@ -227,10 +230,22 @@ class Program:
     the program's own rows (status, prompt) agree with a page whose first line is top.
     Each key list is typed step by step; the last step is the one timed."""
 
-    def __init__(self, name, argv, text_rows, ready, end, search, goto, pgdn, down, quit):
+    def __init__(self, name, argv, text_rows, ready, end, search, goto, pgdn, down, quit,
+                 find=None, again=None, case_args=None, home=None):
         self.name, self.argv, self.text_rows, self.ready = name, argv, text_rows, ready
         self.end, self.search, self.goto = end, search, goto
         self.pgdn, self.down, self.quit = pgdn, down, quit
+        # find(text, exact): the keys of a search for text, letter case counting or not;
+        # again: find again; case_args[exact]: the options the program is started with.
+        self.find, self.again, self.home = find, again, home
+        self.case_args = case_args or {True: [], False: []}
+
+    def argv_for(self, fname, exact=None):
+        """The command line for fname, with the options for the letter case when given."""
+        argv = self.argv(fname)
+        if exact is None:
+            return argv
+        return argv[:1] + self.case_args[exact] + argv[1:]
 
 
 def orvo_ready(screen, top, name):
@@ -269,6 +284,9 @@ def make_programs(orvo_path):
             pgdn=[b"\x1b[6~"],
             down=[lambda s: alt_key(s, b"\x1b[B", b"\x1bOB")],
             quit=b"q",
+            find=lambda text, exact: [b"S" if exact else b"F", text.encode(), b"\r"],
+            again=[b"\x1bOR"],
+            home=[lambda s: alt_key(s, b"\x1b[H", b"\x1bOH")],
         ),
         "less": Program(
             "less -S",
@@ -281,6 +299,10 @@ def make_programs(orvo_path):
             pgdn=[b" "],
             down=[b"j"],
             quit=b"q",
+            find=lambda text, exact: [b"/", text.encode(), b"\r"],
+            again=[b"n"],
+            case_args={True: [], False: ["-I"]},
+            home=[b"g"],
         ),
         "most": Program(
             "most",
@@ -293,6 +315,10 @@ def make_programs(orvo_path):
             pgdn=[b" "],
             down=[lambda s: alt_key(s, b"\x1b[B", b"\x1bOB")],
             quit=b"Q",
+            find=lambda text, exact: [b"/", text.encode(), b"\r"],
+            again=[b"n"],
+            case_args={True: ["-c"], False: []},
+            home=[b"T"],
         ),
     }
 
@@ -313,8 +339,8 @@ class Bench:
         }
         self.failures = []
 
-    def start(self, prog, fname):
-        return Session(prog.argv(fname), self.data, self.env)
+    def start(self, prog, fname, exact=None):
+        return Session(prog.argv_for(fname, exact), self.data, self.env)
 
     def keys(self, step, screen):
         return step(screen) if callable(step) else step
@@ -350,11 +376,12 @@ class Bench:
             f.write(f"{prog.name} {fname} {what}: {why}\n{s.screen.text()}\n")
         self.failures.append(f"{prog.name}: {what} on {fname} {why} (screen in {os.path.relpath(path)})")
 
-    def session(self, prog, fname, last, actions, timeout, hurry=False):
+    def session(self, prog, fname, last, actions, timeout, hurry=False, exact=None):
         """One run of prog on fname: the first page, then each (name, keys, check) in turn,
         where check(top, previous top) tells the page that answers the keys. With hurry the
         first key is typed as soon as the first page and the program's own rows show,
-        without waiting for the output to stop.
+        without waiting for the output to stop. exact (True or False) starts the program
+        with its options for searches with or without regard to letter case.
         Returns {figure: value}: ms and bytes (the median where an action is repeated),
         and the peak resident set in KiB."""
         out = {}
@@ -367,7 +394,7 @@ class Bench:
             top = page_top(screen, rows, last)
             return top is not None and prog.ready(screen, top, fname)
 
-        s = self.start(prog, fname)
+        s = self.start(prog, fname, exact)
         try:
             if hurry:
                 t1 = s.wait_for(lambda screen: page(lambda top: top == 1)(screen) and ready(screen), timeout)
@@ -413,7 +440,6 @@ class Bench:
         r = {}
         sessions = [
             self.session(prog, "varied.txt", LINES, [("end", prog.end, shows(LINES))], a.timeout),
-            self.session(prog, "varied.txt", LINES, [("search", prog.search, shows(LINES))], a.timeout),
             self.session(prog, "varied.txt", LINES, [("goto", prog.goto, shows(GOTO_LINE))], a.timeout),
             self.session(prog, "varied.txt", LINES, moves, a.timeout),
         ]
@@ -427,6 +453,22 @@ class Bench:
                     r["rss"] = max(r.get("rss", 0), v)
                 elif k not in r and not k.endswith("_bytes"):
                     r[k] = v
+        # Searches with and without regard to letter case, on the benchmark's file and on
+        # numbered lines, and find again from a hit near the top to the last line.
+        for exact, case in ((False, "blind"), (True, "exact")):
+            for fname, text, key in (("varied.txt", MARKER, "search"), ("numbered.txt", NUMBERED_NEEDLE, "num_search")):
+                s = self.session(prog, fname, LINES, [(key, prog.find(text, exact), shows(LINES))], a.timeout, exact=exact)
+                if fname == "varied.txt" and "rss" in s:
+                    r["rss"] = max(r.get("rss", 0), s["rss"])
+                if key in s:
+                    r[f"{key}_{case}"] = s[key]
+                    r[f"{key}_{case}_settled"] = s[key + "_settled"]
+            for fname, text, key in (("again.txt", MARKER, "again"), ("numbered.txt", AGAIN_NEEDLE, "num_again")):
+                actions = [("first_hit", prog.find(text, exact), shows(NEAR_TOP)), (key, prog.again, shows(LINES))]
+                s = self.session(prog, fname, LINES, actions, a.timeout, exact=exact)
+                if key in s:
+                    r[f"{key}_{case}"] = s[key]
+                    r[f"{key}_{case}_settled"] = s[key + "_settled"]
         s = self.session(prog, "equal70.txt", LINES, moves, a.timeout)
         for k in ("pgdn_bytes", "down_bytes"):
             if k in s:
@@ -444,7 +486,14 @@ FIGURES = [
     ("first", "start to first page (6 MB file)", "ms"),
     ("end", "End (peer: its end key)", "ms"),
     ("end_at_once", "End typed as soon as the first page shows", "ms"),
-    ("search", "search to the last line", "ms"),
+    ("search_blind", "search to the last line, any case", "ms"),
+    ("search_exact", "search to the last line, case exact", "ms"),
+    ("num_search_blind", "search for 064999, numbered lines, any case", "ms"),
+    ("num_search_exact", "search for 064999, numbered lines, case exact", "ms"),
+    ("again_blind", "find again, line 30 to the last, any case", "ms"),
+    ("again_exact", "find again, line 30 to the last, case exact", "ms"),
+    ("num_again_blind", "find again for 065000, numbered lines, any case", "ms"),
+    ("num_again_exact", "find again for 065000, numbered lines, case exact", "ms"),
     ("goto", "go to line 64000", "ms"),
     ("pgdn", "PgDn", "ms"),
     ("down", "Down", "ms"),
@@ -554,7 +603,7 @@ def main():
 
     bench = Bench(args)
     # Bring the files into the page cache, so every program reads them from memory.
-    for name in ("varied.txt", "equal70.txt") + (() if args.no_big else ("big1g.txt", "oneline.txt")):
+    for name in ("varied.txt", "equal70.txt", "again.txt", "numbered.txt") + (() if args.no_big else ("big1g.txt", "oneline.txt")):
         with open(os.path.join(bench.data, name), "rb") as f:
             while f.read(1 << 24):
                 pass

@@ -15,7 +15,13 @@ bash "$root/scripts/install-deps.sh" less most cmake ninja-build g++ python3 gzi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_TESTS=OFF >/dev/null
 cmake --build "$build" --target orvo
 
+# The program runs as a copy, as an installed one would: the resident size of its text
+# depends on how the kernel holds the file's pages, and a file the linker has just written
+# is held in other pieces than a copied one (here 1.3 MiB of text resident against 1.0).
+rm -f "$build/orvo-bench"
+cp "$build/orvo" "$build/orvo-bench"
+
 python3 "$here/make_files.py"
-python3 "$here/run.py" --orvo "$build/orvo" "$@"
+python3 "$here/run.py" --orvo "$build/orvo-bench" "$@"
 # Piped and compressed input, its own table (bench/out/pipes.md).
-exec python3 "$here/pipes.py" --orvo "$build/orvo" "$@"
+exec python3 "$here/pipes.py" --orvo "$build/orvo-bench" "$@"

@@ -1,18 +1,27 @@
 #!/usr/bin/env python3
-"""Times one short key for several programs open side by side, the key typed to each in turn.
+"""Times one figure for several programs open side by side, the keys typed to each in turn.
 
-    python3 bench/side_by_side.py [--key down|pgdn] [--presses 300] [--gap 0.1]
+    python3 bench/side_by_side.py [--key down|pgdn|search|again|end-at-once] [--presses 300]
+                                  [--gap 0.1] [--exact] [--file NAME]
                                   [--programs orvo,less,most] [--orvo build-bench/orvo]
                                   [--also NAME=PATH ...]
 
 run.py gives each program its own sessions one after the other, so a change of load on the
 machine between them moves one program's figure and not the other's; for a key that takes
 a fraction of a millisecond that drift is as large as the differences. Here every program
-has a session open on varied.txt at once, and the key goes to each in turn, rotating who
-goes first: each round of presses falls on all of them alike. A press is timed as in run.py
-(from the write of the key to the read of the chunk after which the screen model shows the
-whole answer), then the output is let settle for --gap seconds. --also adds another Orvo
-binary (a build of another commit, say) under a name of its own.
+has a session open at once, and the keys go to each in turn, rotating who goes first: each
+round of presses falls on all of them alike. A press is timed as in run.py (from the write
+of the key to the read of the chunk after which the screen model shows the whole answer),
+then the output is let settle for --gap seconds. --also adds another Orvo binary (a build
+of another commit, say) under a name of its own.
+
+The figures (down and pgdn timed until the program's own rows agree with the page too, the
+others until the page shows, as in run.py): down and pgdn on varied.txt; search, the search from the first page for the
+text on the last line (varied.txt, or 064999 on numbered.txt); again, find again from the
+hit on line 30 to the last line (again.txt, or 065000 on numbered.txt), the first search
+typed untimed before each press; end-at-once, End typed the moment the first page shows,
+each press in a session of its own. --exact makes the searches regard letter case (Orvo S,
+most -c) instead of not (Orvo F, less -I).
 
 Prints each program's median and quartiles, and the median of its press-by-press ratio to
 the first program.
@@ -27,17 +36,26 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import run  # noqa: E402
 
+# The file each figure uses unless --file names another, and the texts looked for.
+DEFAULT_FILE = {"down": "varied.txt", "pgdn": "varied.txt", "search": "varied.txt",
+                "again": "again.txt", "end-at-once": "varied.txt"}
+SEARCH_TEXT = {"varied.txt": run.MARKER, "numbered.txt": run.NUMBERED_NEEDLE}
+AGAIN_TEXT = {"again.txt": run.MARKER, "numbered.txt": run.AGAIN_NEEDLE}
+
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--key", choices=["down", "pgdn"], default="down")
+    ap.add_argument("--key", choices=list(DEFAULT_FILE), default="down")
     ap.add_argument("--presses", type=int, default=300)
     ap.add_argument("--gap", type=float, default=0.1, help="seconds of quiet after each answer")
+    ap.add_argument("--exact", action="store_true", help="searches regard letter case")
+    ap.add_argument("--file", default=None)
     ap.add_argument("--programs", default="orvo,less,most")
     ap.add_argument("--orvo", default=os.path.join(os.path.dirname(HERE), "build-bench", "orvo"))
     ap.add_argument("--also", action="append", default=[], metavar="NAME=PATH")
     ap.add_argument("--data", default=os.path.join(HERE, "data"))
     args = ap.parse_args()
+    fname = args.file or DEFAULT_FILE[args.key]
 
     class Options:
         data, out, timeout = args.data, "/tmp", 30.0
@@ -47,39 +65,106 @@ def main():
     for spec in args.also:
         name, path = spec.split("=", 1)
         chosen.append((name, run.make_programs(os.path.abspath(path))["orvo"]))
+    exact = args.exact if args.key in ("search", "again") else None
 
-    check = {
-        "down": lambda top, prev: top == prev + 1,
-        "pgdn": lambda top, prev: top > prev,
-    }[args.key]
-    sessions = []
-    for name, prog in chosen:
-        s = bench.start(prog, "varied.txt")
-        s.settle()
-        sessions.append((name, prog, s))
-    times = {name: [] for name, _, _ in sessions}
+    def page(prog, check, own_rows=True):
+        """How the top line stands now, and whether the screen shows the page that check
+        asks for (with own_rows, the program's own rows agreeing with it too)."""
+        rows = prog.text_rows
+        prev = lambda s: run.page_top(s.screen, rows, run.LINES)  # noqa: E731
+
+        def answered(screen, before):
+            top = run.page_top(screen, rows, run.LINES)
+            if top is None or not check(top, before, len(rows)):
+                return False
+            return not own_rows or prog.ready(screen, top, fname)
+
+        return prev, answered
+
+    shows = lambda line: lambda top, prev, height: top <= line < top + height  # noqa: E731
+    checks = {
+        "down": lambda top, prev, height: top == prev + 1,
+        "pgdn": lambda top, prev, height: top > prev,
+        "search": shows(run.LINES),
+        "again": shows(run.LINES),
+        "end-at-once": shows(run.LINES),
+    }
+
+    def type_untimed(s, steps):
+        for step in steps:
+            s.send(bench.keys(step, s.screen))
+            s.settle(run.TYPE_QUIET)
+
+    def type_and_wait(s, prog, steps, check):
+        """Types the steps, the last without a pause, and waits for the page they ask for."""
+        type_untimed(s, steps[:-1])
+        prev, answered = page(prog, check)
+        before = prev(s)
+        s.send(bench.keys(steps[-1], s.screen))
+        s.wait_for(lambda screen: answered(screen, before), 30.0)
+
+    def press(name, prog, s):
+        """Types the untimed keys of one press, then the timed one; returns ms, or None."""
+        if args.key in ("search", "again"):
+            type_untimed(s, prog.home)
+            s.settle()
+        if args.key == "search":
+            steps = prog.find(SEARCH_TEXT[fname], exact)
+        elif args.key == "again":
+            type_and_wait(s, prog, prog.find(AGAIN_TEXT[fname], exact), shows(run.NEAR_TOP))
+            s.settle()
+            steps = prog.again
+        elif args.key == "end-at-once":
+            steps = prog.end
+        else:
+            steps = getattr(prog, args.key)
+        type_untimed(s, steps[:-1])
+        # As in run.py, the longer figures are timed to the page; the program's own rows
+        # are waited for afterwards.
+        prev, answered = page(prog, checks[args.key], own_rows=args.key in ("down", "pgdn"))
+        before = prev(s)
+        t0 = s.send(bench.keys(steps[-1], s.screen))
+        t1 = s.wait_for(lambda screen: answered(screen, before), 30.0)
+        _, settled = page(prog, checks[args.key])
+        if not settled(s.screen, before):
+            s.wait_for(lambda screen: settled(screen, before), 30.0)
+        s.settle(args.gap)
+        return (t1 - t0) * 1000.0
+
+    def first_page(prog, s, hurry):
+        prev, answered = page(prog, lambda top, prev, height: top == 1)
+        s.wait_for(lambda screen: answered(screen, None), 30.0)
+        if not hurry:
+            s.settle()
+
+    # A session per program for the whole run, or (End at once) a fresh one per press.
+    fresh = args.key == "end-at-once"
+    sessions = {}
+    if not fresh:
+        for name, prog in chosen:
+            s = bench.start(prog, fname, exact)
+            first_page(prog, s, False)
+            sessions[name] = s
+    times = {name: [] for name, _ in chosen}
     try:
         for i in range(args.presses):
-            k = i % len(sessions)
-            for name, prog, s in sessions[k:] + sessions[:k]:
-                rows = prog.text_rows
-                prev = run.page_top(s.screen, rows, run.LINES)
-
-                def answered(screen, prog=prog, rows=rows, prev=prev):
-                    top = run.page_top(screen, rows, run.LINES)
-                    return top is not None and check(top, prev) and prog.ready(screen, top, "varied.txt")
-
-                step = getattr(prog, args.key)[-1]
-                t0 = s.send(bench.keys(step, s.screen))
-                t1 = s.wait_for(answered, 10.0)
-                times[name].append((t1 - t0) * 1000.0)
-                s.settle(args.gap)
+            k = i % len(chosen)
+            for name, prog in chosen[k:] + chosen[:k]:
+                if fresh:
+                    s = bench.start(prog, fname, exact)
+                    first_page(prog, s, True)
+                    times[name].append(press(name, prog, s))
+                    s.close(prog.quit)
+                else:
+                    times[name].append(press(name, prog, sessions[name]))
     finally:
-        for _, prog, s in sessions:
-            s.close(prog.quit)
+        for name, prog in chosen:
+            if name in sessions:
+                sessions[name].close(prog.quit)
 
-    first = sessions[0][0]
-    print(f"{args.key}, {args.presses} presses each, {args.gap} s apart, programs side by side")
+    first = chosen[0][0]
+    case = "" if exact is None else (", case exact" if exact else ", any case")
+    print(f"{args.key} on {fname}{case}, {args.presses} presses each, {args.gap} s apart, programs side by side")
     for name, ms in times.items():
         q1, _, q3 = statistics.quantiles(ms, n=4)
         ratio = statistics.median(a / b for a, b in zip(ms, times[first]))

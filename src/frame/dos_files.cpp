@@ -621,7 +621,7 @@ uint32_t candidates_16(const char* p, const held_text& t) {
 #endif
 
 // The first of the candidates in bits (bit i: place q + i) where the text is.
-int64_t first_found(const char* p, int64_t q, uint32_t bits, const held_text& t) {
+int64_t first_found(const char* p, int64_t q, uint64_t bits, const held_text& t) {
     for (; bits != 0; bits &= bits - 1) {
         const int64_t at = q + std::countr_zero(bits);
         if (text_at(p + at, t)) return at;
@@ -647,21 +647,47 @@ int64_t find_by_16(const char* p, int64_t q, int64_t last, const held_text& t) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same 32 places a step, for processors with AVX2; the rest goes 16 at a time.
-[[gnu::target("avx2")]] int64_t find_by_32(const char* p, int64_t q, int64_t last,
+// The candidates of 32 places from p on, as a byte mask: the text's first byte at the
+// place and its last byte len - 1 bytes after it, the held bytes anded with the masks
+// first (only when masked: a mask of all ones changes nothing).
+struct bytes_32 {
+    __m256i first, last, first_mask, last_mask;
+};
+template <bool masked>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i candidates_32(const char* p, int len,
+                                                                         const bytes_32& b) {
+    __m256i at_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i at_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + len - 1));
+    if (masked) {
+        at_first = _mm256_and_si256(at_first, b.first_mask);
+        at_last = _mm256_and_si256(at_last, b.last_mask);
+    }
+    return _mm256_and_si256(_mm256_cmpeq_epi8(at_first, b.first),
+                            _mm256_cmpeq_epi8(at_last, b.last));
+}
+
+// find_by_16 for processors with AVX2: 64 places a step with one test for the lot, then
+// 32, then the rest 16 at a time.
+template <bool masked>
+[[gnu::target("avx2")]] int64_t find_by_64(const char* p, int64_t q, int64_t last,
                                            const held_text& t) {
-    const __m256i first = _mm256_set1_epi8(t.bytes[0]);
-    const __m256i last_byte = _mm256_set1_epi8(t.bytes[t.len - 1]);
-    const __m256i first_mask = _mm256_set1_epi8(fold_mask(t.bytes[0], t.fold));
-    const __m256i last_mask = _mm256_set1_epi8(fold_mask(t.bytes[t.len - 1], t.fold));
+    const bytes_32 b{_mm256_set1_epi8(t.bytes[0]), _mm256_set1_epi8(t.bytes[t.len - 1]),
+                     _mm256_set1_epi8(fold_mask(t.bytes[0], t.fold)),
+                     _mm256_set1_epi8(fold_mask(t.bytes[t.len - 1], t.fold))};
+    for (; q + 63 <= last; q += 64) {
+        const __m256i low = candidates_32<masked>(p + q, t.len, b);
+        const __m256i high = candidates_32<masked>(p + q + 32, t.len, b);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any)) continue;
+        const uint64_t bits =
+            static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+        if (int64_t at = first_found(p, q, bits, t); at >= 0) return at;
+    }
     for (; q + 31 <= last; q += 32) {
-        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q));
-        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q + t.len - 1));
-        __m256i hit =
-            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(a, first_mask), first),
-                             _mm256_cmpeq_epi8(_mm256_and_si256(b, last_mask), last_byte));
-        if (auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit)))
-            if (int64_t at = first_found(p, q, bits, t); at >= 0) return at;
+        const auto bits =
+            static_cast<uint32_t>(_mm256_movemask_epi8(candidates_32<masked>(p + q, t.len, b)));
+        if (int64_t at = first_found(p, q, bits, t); at >= 0) return at;
     }
     return find_by_16(p, q, last, t);
 }
@@ -683,7 +709,14 @@ int dos_find_held(dos_stream* s, int from, int to, std::string_view text, bool f
     if (len == 0) return from;
     const held_text t{text.data(), static_cast<int>(len), fold};
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (has_avx2()) return static_cast<int>(find_by_32(p, from, last, t));
+    if (has_avx2()) {
+        // Only a letter folds: a text that begins and ends with other bytes is compared as
+        // it is.
+        const bool masked =
+            fold_mask(t.bytes[0], fold) != '\xFF' || fold_mask(t.bytes[t.len - 1], fold) != '\xFF';
+        return static_cast<int>(masked ? find_by_64<true>(p, from, last, t)
+                                       : find_by_64<false>(p, from, last, t));
+    }
 #endif
     return static_cast<int>(find_by_16(p, from, last, t));
 }
