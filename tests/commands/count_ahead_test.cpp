@@ -10,11 +10,10 @@
 
 namespace {
 
-// What a run leaves: every cell (but the file's date, which is the time each run wrote
-// the file, and so may differ by a second), the counts and the line index up to the last
-// line read.
+// What a run leaves: every cell (but the file's date), the counts and the line index up
+// to the last line read.
 struct outcome {
-    std::vector<uint8_t> cells;
+    grid screen;
     uint16_t top, bottom, last;
     bool limit;
     std::vector<int32_t> entries;
@@ -22,13 +21,8 @@ struct outcome {
 };
 
 outcome outcome_now() {
-    outcome o{{}, vs.top_line, vs.bottom_line, vs.last_line, at_line_limit(), {}};
-    for (int y = 0; y < con_rows; ++y)
-        for (int x = 0; x < con_cols; ++x) {
-            const bool date = y == 22 && x >= 33 && x < 64; // "File Date: ..." on row 23
-            o.cells.push_back(date ? ' ' : con.cells[y][x].ch);
-            o.cells.push_back(con.cells[y][x].attr);
-        }
+    outcome o{
+        screen_grid_without_date(), vs.top_line, vs.bottom_line, vs.last_line, at_line_limit(), {}};
     uint16_t read = std::max(vs.bottom_line, vs.last_line);
     o.entries.assign(vs.line_index.begin(), vs.line_index.begin() + read + 1);
     return o;

@@ -210,9 +210,10 @@ TEST_F(search_model_test, search_finds_what_a_line_by_line_search_finds) {
     }
 }
 
-// What a run leaves: every cell, the counts and the line index up to the last line read.
+// What a run leaves: every cell (but the file's date), the counts and the line index up
+// to the last line read.
 struct screen_and_counts {
-    std::vector<uint8_t> cells;
+    grid screen;
     uint16_t top, bottom, hit, resume;
     int16_t h, failed, again;
     std::vector<int32_t> entries;
@@ -220,13 +221,15 @@ struct screen_and_counts {
 };
 
 screen_and_counts screen_and_counts_now() {
-    screen_and_counts o{{},          vs.top_line,      vs.bottom_line,  vs.hit_line, vs.resume_line,
-                        vs.h_offset, vs.search_failed, vs.search_again, {}};
-    for (const auto& row : con.cells)
-        for (const auto& cell : row) {
-            o.cells.push_back(cell.ch);
-            o.cells.push_back(cell.attr);
-        }
+    screen_and_counts o{screen_grid_without_date(),
+                        vs.top_line,
+                        vs.bottom_line,
+                        vs.hit_line,
+                        vs.resume_line,
+                        vs.h_offset,
+                        vs.search_failed,
+                        vs.search_again,
+                        {}};
     o.entries.assign(vs.line_index.begin(), vs.line_index.begin() + vs.lines_indexed + 1);
     return o;
 }

@@ -211,6 +211,12 @@ grid screen_grid() {
     return g;
 }
 
+grid screen_grid_without_date() {
+    grid g = screen_grid();
+    for (int x = 34; x <= 64; ++x) g.cells[22][x - 1].ch = ' '; // "File Date: ..."
+    return g;
+}
+
 ::testing::AssertionResult shows_alert_at(int column, const std::string& text, int bells) {
     std::string want = std::string(static_cast<size_t>(column - 1), ' ') + text;
     want.resize(con_cols, ' ');

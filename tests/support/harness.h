@@ -88,6 +88,9 @@ struct grid {
     bool operator==(const grid&) const = default;
 };
 grid screen_grid();
+// The same with the file's date on row 23 blanked: the date is the time the test wrote the
+// file, so two runs on files written one after the other may differ in it by a second.
+grid screen_grid_without_date();
 
 // An alert on row 1 of the viewing area: text at column with blanks around it, every
 // cell of the row in the alert colours (black on red), and `bells` beeps since the
