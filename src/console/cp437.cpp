@@ -1,5 +1,7 @@
 #include "console/cp437.h"
 
+#include "console/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -96,10 +98,29 @@ char cp437_ascii(uint8_t b) {
     return stand_ins[b];
 }
 
+namespace {
+
+// The bytes 0x80 to 0xFF by the code point of their glyph, sorted by code point.
+struct glyph_byte {
+    uint16_t code;
+    uint8_t byte;
+};
+constexpr std::array<glyph_byte, 128> make_by_code() {
+    std::array<glyph_byte, 128> table{};
+    for (size_t b = 0x80; b < 256; ++b) table[b - 0x80] = {glyph_code[b], static_cast<uint8_t>(b)};
+    std::sort(table.begin(), table.end(), [](const glyph_byte& a, const glyph_byte& b) {
+        return a.code < b.code || (a.code == b.code && a.byte < b.byte);
+    });
+    return table;
+}
+constexpr std::array<glyph_byte, 128> by_code = make_by_code();
+
+} // namespace
+
 int cp437_from_unicode(uint32_t cp) {
-    for (int b = 0x80; b <= 0xFF; ++b)
-        if (glyph_code[b] == cp) return b;
-    return -1;
+    auto at = std::lower_bound(by_code.begin(), by_code.end(), cp,
+                               [](const glyph_byte& g, uint32_t c) { return g.code < c; });
+    return at != by_code.end() && at->code == cp ? at->byte : -1;
 }
 
 namespace {
@@ -151,10 +172,7 @@ int cp437_cell(char32_t cp) {
     auto alike = std::lower_bound(std::begin(look_alikes), std::end(look_alikes), cp,
                                   [](const look_alike& a, char32_t c) { return a.code < c; });
     if (alike != std::end(look_alikes) && alike->code == cp) return alike->glyph;
-    if (cp >= 0x100 && cp <= 0xFFFF) {
-        int b = cp437_from_unicode(cp);
-        if (b >= 0) return b;
-    }
+    if (int b = cp437_from_unicode(cp); b >= 0) return b;
     return cp437_replacement;
 }
 
@@ -169,7 +187,7 @@ constexpr std::pair<uint8_t, uint8_t> cases[] = {
 constexpr std::array<uint8_t, 256> make_upper() {
     std::array<uint8_t, 256> table{};
     for (size_t b = 0; b < 256; ++b)
-        table[b] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+        table[b] = static_cast<uint8_t>(ascii_upper(static_cast<char>(b)));
     for (const auto& [lower, upper] : cases) table[lower] = upper;
     return table;
 }

@@ -1,6 +1,6 @@
 // The sixteen colours of the text console and the attributes the viewer draws in. An
-// attribute is bg << 4 | fg; a background takes only the low three bits, so light red
-// as a background shows as red.
+// attribute is bg << 4 | fg; a background takes only the low three bits, so a light
+// colour as a background shows as its dark one.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@ constexpr uint8_t black = 0;
 constexpr uint8_t blue = 1;
 constexpr uint8_t red = 4;
 constexpr uint8_t light_grey = 7;
-constexpr uint8_t light_red = 12;
 constexpr uint8_t yellow = 14;
 
 constexpr uint8_t attr(uint8_t fg, uint8_t bg) {
@@ -19,12 +18,10 @@ constexpr uint8_t attr(uint8_t fg, uint8_t bg) {
 }
 
 constexpr uint8_t text = attr(yellow, blue);        // the viewing area and the title rule
-constexpr uint8_t status = attr(black, light_grey); // status rows 22 and 23
 constexpr uint8_t marked = attr(black, light_grey); // marked lines, the hit line, the ruler
 constexpr uint8_t match = attr(light_grey, black);  // the matched text on the hit line
 constexpr uint8_t alert = attr(black, red);         // the alerts on row 1, the end banner
 constexpr uint8_t plain = attr(light_grey, black);  // the terminal's own colours
 constexpr uint8_t prompt = attr(yellow, black);     // the texts of the prompts
-constexpr uint8_t field = attr(yellow, light_grey); // the input fields
 
 } // namespace palette

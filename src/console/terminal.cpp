@@ -499,7 +499,7 @@ void stop_now() {
 
 // Turns the flags the handlers set into actions; a fatal signal ends the program.
 void handle_signals() {
-    if (fatal_signal) throw program_end{128 + fatal_signal};
+    end_on_fatal();
     if (stop_asked) stop_now();
     if (continued) { // the shell may have set its own mode while the program was stopped
         continued = 0;
@@ -541,28 +541,35 @@ void read_input() {
     throw program_end{0};
 }
 
-// Waits up to timeout_ms (-1: for ever) for the tty to be readable or a signal. The
-// signals come in only during the wait itself, so none slips in after the last look at
-// the flags. Returns poll's answer.
-int wait_tty(int timeout_ms) {
+// Waits up to timeout_ms (-1: for ever) for the tty, or also_fd when it is given, to be
+// readable, or for a signal. The signals come in only during the wait itself, so none
+// slips in after the last look at the flags. Returns 1 when the tty is readable, 0 when
+// it is not (the time is up, or only also_fd is readable), -1 for a signal.
+int wait_tty(int timeout_ms, int also_fd = -1) {
     if (any_flag()) return -1;
-    pollfd p{term.fd, POLLIN, 0};
+    pollfd p[2] = {{term.fd, POLLIN, 0}, {also_fd, POLLIN, 0}};
     timespec t{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    return ppoll(&p, 1, timeout_ms < 0 ? nullptr : &t, &term.let_in);
+    int r = ppoll(p, also_fd < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &t, &term.let_in);
+    return r < 0 ? -1 : p[0].revents != 0;
+}
+
+// How long the bytes of an incomplete key may still wait for the rest of it, at least 0.
+int esc_left_ms() {
+    return std::max(esc_wait_ms - static_cast<int>(ms_between(term.input_at, now())), 0);
+}
+
+// Turns the signals' flags into actions and ends the program once the tty is gone.
+void handle_signals_and_loss() {
+    handle_signals();
+    if (term.lost) throw program_end{0};
 }
 
 // Blocks until at least one key is queued, flushing first and after every signal.
 void wait_for_key() {
     for (;;) {
-        handle_signals();
-        if (term.lost) throw program_end{0};
+        handle_signals_and_loss();
         term_flush();
-        int timeout = -1;
-        if (!term.input.empty()) {
-            timeout = esc_wait_ms - static_cast<int>(ms_between(term.input_at, now()));
-            if (timeout < 0) timeout = 0;
-        }
-        int r = wait_tty(timeout);
+        int r = wait_tty(term.input.empty() ? -1 : esc_left_ms());
         if (r > 0) read_input();
         if (decode_input(r == 0) > 0) return;
     }
@@ -640,8 +647,7 @@ void term_resume() {
 // Between two keys the program works on while nothing has been typed; each look is one
 // poll() of the tty, so a key typed meanwhile waits no longer than one step of that work.
 bool term_idle() {
-    handle_signals();
-    if (term.lost) throw program_end{0};
+    handle_signals_and_loss();
     look_at_tty(now());
     return true;
 }
@@ -651,19 +657,12 @@ bool term_idle() {
 // flags the signals set are turned into actions as at any look.
 bool term_wait_fd(int fd, int timeout_ms, bool idle) {
     static_cast<void>(idle);
-    handle_signals();
-    if (term.lost) throw program_end{0};
+    handle_signals_and_loss();
     term_flush();
-    if (!term.input.empty()) {
-        int esc_left = esc_wait_ms - static_cast<int>(ms_between(term.input_at, now()));
-        timeout_ms = timeout_ms < 0 ? std::max(esc_left, 0) : std::clamp(esc_left, 0, timeout_ms);
-    }
-    pollfd p[2] = {{term.fd, POLLIN, 0}, {fd, POLLIN, 0}};
-    timespec t{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    int r = any_flag() ? -1 : ppoll(p, 2, timeout_ms < 0 ? nullptr : &t, &term.let_in);
-    if (r > 0 && p[0].revents) read_input();
-    size_t keys =
-        term.input.empty() ? 0 : decode_input(ms_between(term.input_at, now()) >= esc_wait_ms);
+    if (!term.input.empty())
+        timeout_ms = timeout_ms < 0 ? esc_left_ms() : std::min(esc_left_ms(), timeout_ms);
+    if (wait_tty(timeout_ms, fd) > 0) read_input();
+    size_t keys = term.input.empty() ? 0 : decode_input(esc_left_ms() == 0);
     handle_signals();
     return keys > 0;
 }

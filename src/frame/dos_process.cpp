@@ -204,7 +204,7 @@ bool run_shell() {
 // --- The console commands ----------------------------------------------------------------
 
 bool clear_screen() {
-    con_window(1, 1, 80, 25);
+    con_whole_screen();
     con_clear();
     con_flush();
     return true;
