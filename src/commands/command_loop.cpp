@@ -229,8 +229,6 @@ constexpr eighth_bit_alt eighth_bit_alts[] = {
 };
 // clang-format on
 
-} // namespace
-
 // The main-row + and - act as the keypad's Grey + and Grey -: many keyboards and
 // terminals cannot tell them apart, and the viewer has no other use for them. The
 // characters a terminal sends for Alt with a letter by setting the eighth bit act as that
@@ -241,6 +239,8 @@ uint16_t as_command(uint16_t code) {
     if (const eighth_bit_alt* row = find_key_row(eighth_bit_alts, code)) return row->alt;
     return code;
 }
+
+} // namespace
 
 const command_row* find_command(uint16_t code) {
     return find_key_row(command_table, as_command(code));
@@ -259,9 +259,8 @@ void run_command(uint16_t code) {
 // Runs the command of a key; a step of the mouse wheel, which is no row of the table, runs
 // Down or Up wheel_lines times, as that many presses of it would.
 void run_key(uint16_t code) {
-    uint16_t arrow = wheel_arrow(code);
-    if (arrow == 0) return run_command(code);
-    for (int i = 0; i < wheel_lines; ++i) run_command(arrow);
+    const key_presses k = presses_of(code);
+    for (int i = 0; i < k.times; ++i) run_command(k.code);
 }
 
 } // namespace

@@ -55,9 +55,10 @@ void report_read_aborted() {
     text_colours();
 }
 
-// A key ended End's wait for spooled input still to come: the last page of what has
-// arrived, with no last line yet, and the key is the next command.
-void show_input_so_far(int16_t h) {
+// The page that ends at the bottom line reading has reached, drawn afresh under the
+// status: the last page of the file, or, when a key ended End's wait for spooled input
+// still to come, of what has arrived (with no last line yet; the key is the next command).
+void show_last_page_read(int16_t h) {
     show_status(vs.top_line, vs.h_offset, clear_message);
     clear_view_rows();
     vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
@@ -111,15 +112,13 @@ void read_to_end() {
         vs.last_line = 0; // the file has grown since its last line was counted
     }
     if (!read_rest()) {
-        if (dos_end_pending(vs.view_fp)) return show_input_so_far(h);
+        if (dos_end_pending(vs.view_fp)) return show_last_page_read(h);
         report_read_aborted();
         vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
         return;
     }
     vs.last_line = vs.bottom_line;
-    show_status(vs.top_line, vs.h_offset, clear_message);
-    clear_view_rows();
-    vs.bottom_line = draw_page_after(vs.last_line - page_rows, h);
+    show_last_page_read(h);
 }
 
 // Alt-L: asks for a line number and shows the page that begins with it, the last page

@@ -86,14 +86,13 @@ void page_up() {
 
 // Home: blanks the viewing area and draws the first page.
 void go_home() {
-    dos_seek(vs.view_fp, 0);
     clear_view_rows();
     show_status(vs.top_line, vs.h_offset, "(**BOF**)");
     vs.top_line = 0;
     vs.bottom_line = 0;
     vs.search_failed = mode_off;
     vs.end_scroll = end_unmet;
-    vs.bottom_line = draw_page(vs.h_offset, 0, vs.ruler_row);
+    vs.bottom_line = draw_first_page(vs.h_offset, vs.ruler_row);
 }
 
 // Blanks rows 1 to 21 of the viewing area in the current colours.

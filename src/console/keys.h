@@ -74,9 +74,16 @@ constexpr uint16_t key_wheel_down = 0xF200;
 // One step of the wheel moves this many lines, as that many presses of Up or Down.
 constexpr int wheel_lines = 3;
 
-// The arrow a step of the wheel stands for (Up or Down), or 0 for any other key.
-constexpr uint16_t wheel_arrow(uint16_t code) {
-    return code == key_wheel_up ? key_up : code == key_wheel_down ? key_down : 0;
+// A key as presses of a key the tables know: a step of the wheel is wheel_lines presses
+// of Up or Down, any other key one press of itself.
+struct key_presses {
+    uint16_t code;
+    int times;
+};
+constexpr key_presses presses_of(uint16_t code) {
+    if (code == key_wheel_up) return {key_up, wheel_lines};
+    if (code == key_wheel_down) return {key_down, wheel_lines};
+    return {code, 1};
 }
 
 // The row of a key table whose code is `code`, or nullptr: every table of keys is an

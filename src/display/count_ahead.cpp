@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int16_t count_width = count_ahead_width;
 constexpr int step_lines = 1024; // lines counted between two looks at the keyboard
 
 counted_lines& ahead = vs.ahead;
@@ -28,9 +27,9 @@ bool start_count() {
 // One step: the lines the stream already holds at once, else one line read. The count
 // stops before the line limit: its last line is left to the reader that takes the count.
 void count_step() {
-    int k = scan_lines(ahead.fp, count_width, ahead.count, step_lines);
+    int k = scan_lines(ahead.fp, count_ahead_width, ahead.count, step_lines);
     if (k > 0) return take_lines(ahead.fp, k, ahead.entries.data(), ahead.count);
-    if (ahead.count >= line_limit - 1 || dos_skip_line(count_width, ahead.fp) == 0) {
+    if (ahead.count >= line_limit - 1 || dos_skip_line(count_ahead_width, ahead.fp) == 0) {
         ahead.done = true; // the line limit, or the end of the file at once
         return;
     }
@@ -64,13 +63,17 @@ void count_ahead_check() {
     if (ahead.fp && dos_stamp(vs.view_fp) != ahead.stamp) count_ahead_forget();
 }
 
-void take_counted_lines(uint16_t& count, uint16_t most) {
-    if (!ahead.fp || vs.file_kind != kind_text || vs.read_width != count_width) return;
+bool count_ahead_agrees(uint16_t count) {
     // The last line counted is read by the caller, which so meets the end or the line
     // limit itself.
-    if (ahead.count <= count + 1) return;
+    return ahead.fp && vs.file_kind == kind_text && vs.read_width == count_ahead_width &&
+           ahead.count > count + 1 && ahead.entries[count] == vs.line_index[count];
+}
+
+void take_counted_lines(uint16_t& count, uint16_t most) {
+    if (!count_ahead_agrees(count)) return;
     const uint16_t last = std::min<uint16_t>(ahead.count - 1, most);
-    if (last <= count || ahead.entries[count] != vs.line_index[count]) return;
+    if (last <= count) return;
     if (dos_stamp(vs.view_fp) != ahead.stamp) { // written since: count afresh
         count_ahead_forget();
         return;

@@ -171,6 +171,10 @@ void show_input_wait(bool waiting);
 // count, as reading them would record them (the read width 250 only). The stream is set
 // after the last line taken; the last line counted is left to the caller's own reading.
 void take_counted_lines(uint16_t& count, uint16_t most);
+// Whether the count ahead can serve a reader going on from line count: a text file read
+// with the count's width, lines counted beyond the next one, and the count's entry at
+// count the line index's.
+bool count_ahead_agrees(uint16_t count);
 
 // --- UTF-8 text (utf8_cells.cpp) --------------------------------------------------------
 

@@ -89,10 +89,9 @@ int32_t ahead_ends[ahead_most + 64];
 // to ahead_ends. None unless the stream stands at entry count and the count agrees there.
 int counted_held_lines(uint16_t count, int most) {
     const counted_lines& c = vs.ahead;
-    if (!c.fp || vs.file_kind != kind_text || vs.read_width != count_ahead_width) return 0;
-    if (count + 1 >= c.count) return 0;
+    if (!count_ahead_agrees(count)) return 0;
     const int32_t from = c.entries[count];
-    if (from != vs.line_index[count] || from != dos_tell(vs.view_fp)) return 0;
+    if (from != dos_tell(vs.view_fp)) return 0;
     const int64_t end = from + dos_held(vs.view_fp);
     const int top = std::min({c.count - 1, count + most, count + ahead_most});
     const int32_t* first = c.entries.data() + count + 1;

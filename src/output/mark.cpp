@@ -273,10 +273,9 @@ namespace {
 // Runs the action of a key; true when it ends mark mode. A step of the mouse wheel, which
 // is no row of the table, runs the action of Down or Up wheel_lines times.
 bool run_mark_key(mark_run& m, uint16_t code) {
-    uint16_t arrow = wheel_arrow(code);
-    const mark_key* key = find_key_row(mark_keys, arrow ? arrow : code);
-    int times = arrow ? wheel_lines : 1;
-    for (int i = 0; key && i < times; ++i)
+    const key_presses k = presses_of(code);
+    const mark_key* key = find_key_row(mark_keys, k.code);
+    for (int i = 0; key && i < k.times; ++i)
         if (key->run(m)) return true;
     return false;
 }

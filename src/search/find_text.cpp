@@ -26,18 +26,19 @@ int16_t text_length() {
     return static_cast<int16_t>(std::strlen(vs.search_text));
 }
 
-// Upper-cases the letters a to z of a zero-terminated text in place, leaving every other
+bool case_blind() {
+    return vs.case_exact <= mode_off;
+}
+
+// Upper-cases the letters a to z of the n bytes of text in place, leaving every other
 // byte alone; with --utf8 the accented letters code page 437 has in both cases too.
-// Returns the text's length.
-size_t upper_case(char* text) {
-    const size_t n = std::strlen(text);
+void upper_case(char* text, size_t n) {
     if (!showing_utf8()) {
         ascii_upper_n(text, n);
     } else {
         for (size_t i = 0; i < n; ++i)
             text[i] = static_cast<char>(cp437_upper(static_cast<uint8_t>(text[i])));
     }
-    return n;
 }
 
 // The answer was empty: the status area comes back in place of the prompt.
@@ -51,7 +52,7 @@ void put_status_back() {
 void accept_text() {
     vs.hit_line = 0;
     vs.search_from = vs.bottom_line;
-    if (vs.case_exact <= mode_off) upper_case(vs.search_text);
+    if (case_blind()) upper_case(vs.search_text, std::strlen(vs.search_text));
     con_whole_screen();
     text_colours();
     con_goto(1, 21);
@@ -196,10 +197,6 @@ uint16_t not_found(uint16_t k) {
 // where a key ended the wait for more.
 enum class examined { none, hit, key, end, arrived };
 
-bool case_blind() {
-    return vs.case_exact <= mode_off;
-}
-
 // Reads the next display line and examines it: the line is counted in k and top_line and
 // recorded unless a key is waiting or the read met the end at once. At a hit p is the
 // text's position in the line.
@@ -217,8 +214,8 @@ examined examine_next_line(uint16_t& k, size_t& p) {
     // With --utf8 the text is looked for among the line's characters, as they are shown.
     const size_t cells = shown_cells(line, std::strlen(line));
     line[cells] = 0;
-    size_t n = case_blind() ? upper_case(line) : cells;
-    p = std::string_view(line, n).find(vs.search_text);
+    if (case_blind()) upper_case(line, cells);
+    p = std::string_view(line, cells).find(vs.search_text);
     if (p != std::string_view::npos) return examined::hit;
     return at_end ? examined::end : examined::none;
 }
@@ -226,12 +223,11 @@ examined examine_next_line(uint16_t& k, size_t& p) {
 // Examines at once the lines that end inside the stream's buffer: the text is looked for
 // in the buffer itself, and the lines up to the first that holds it are counted and
 // recorded as examine_next_line would, one key poll each, stopping before the line at
-// which a key is seen. Sets held to whether there were any such lines.
-examined examine_held_lines(uint16_t& k, size_t& p, bool& held) {
+// which a key is seen. Without such lines, the next line is read and examined.
+examined examine_held_lines(uint16_t& k, size_t& p) {
     // With --utf8 the bytes in the buffer are not the characters the text is compared with.
     const int m = showing_utf8() ? 0 : look_ahead_counted(k, line_limit);
-    held = m > 0;
-    if (!held) return examined::none;
+    if (m <= 0) return examine_next_line(k, p);
     const ahead_match hit = find_ahead(m, vs.search_text, case_blind());
     const int n = hit.line >= 0 ? hit.line + 1 : m;
     const int free = key_free_polls(n);
@@ -258,15 +254,12 @@ uint16_t search_lines(uint16_t k) {
     count_ahead_check();
     for (;;) {
         size_t p = 0;
-        bool held = false;
-        examined e = examine_held_lines(k, p, held);
-        if (!held) e = examine_next_line(k, p);
-        switch (e) {
+        switch (examine_held_lines(k, p)) {
         case examined::none:
             continue;
         case examined::hit:
             vs.hit_line = k;
-            return show_hit(k, p, std::strlen(vs.search_text));
+            return show_hit(k, p, static_cast<size_t>(text_length()));
         case examined::key:
             return stopped_by_key();
         case examined::end:
