@@ -14,14 +14,20 @@ struct utf8_char {
 // does not start with one: ASCII, a byte that cannot lead, a sequence cut short, an
 // overlong form, a surrogate or a code point above U+10FFFF.
 //   "\xC3\xA9" -> U+00E9, 2     "\xE2\x80\x94" -> U+2014, 3     "\xC0\xAF" -> 0 (overlong)
+// The length of the sequence a lead byte begins (2 to 4), or 0 for a byte that cannot
+// lead one.
+constexpr size_t utf8_sequence_length(unsigned char lead) {
+    return lead >= 0xC2 && lead <= 0xDF   ? 2
+           : lead >= 0xE0 && lead <= 0xEF ? 3
+           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                          : 0;
+}
+
 inline utf8_char first_utf8_char(std::string_view s) {
     static constexpr char32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (s.empty()) return {0, 0};
     auto lead = static_cast<unsigned char>(s[0]);
-    size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
-               : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                              : 0;
+    size_t n = utf8_sequence_length(lead);
     if (n == 0 || n > s.size()) return {0, 0};
     char32_t code = lead & (0x7F >> n);
     for (size_t i = 1; i < n; ++i) {

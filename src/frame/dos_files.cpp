@@ -178,23 +178,25 @@ bool is_standard_input(const struct stat& st) {
 
 view_source open_source(const char* path, bool raw) {
     view_source v;
-    v.fd = std::strcmp(path, "-") == 0 ? take_standard_input()
-                                       : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool stdin_asked = std::strcmp(path, "-") == 0;
+    v.fd = stdin_asked ? take_standard_input() : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (v.fd < 0) {
-        if (std::strcmp(path, "-") != 0) open_reason = std::strerror(errno);
+        if (!stdin_asked) open_reason = std::strerror(errno);
         return v;
     }
     struct stat st;
-    if (fstat(v.fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) ||
-        S_ISBLK(st.st_mode)) {
-        open_reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+    const bool known = fstat(v.fd, &st) == 0;
+    if (!known || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        open_reason = !known                ? std::strerror(errno)
+                      : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                            : "Not a regular file";
         close(v.fd);
         v.fd = -1;
         return v;
     }
     bool regular = S_ISREG(st.st_mode);
-    if (std::strcmp(path, "-") != 0 && is_standard_input(st)) let_go_of_standard_input();
-    v.spool = !regular || std::strcmp(path, "-") == 0 || (!raw && starts_compressed(v.fd));
+    if (!stdin_asked && is_standard_input(st)) let_go_of_standard_input();
+    v.spool = !regular || stdin_asked || (!raw && starts_compressed(v.fd));
     v.date = regular ? static_cast<int64_t>(st.st_mtime) : static_cast<int64_t>(std::time(nullptr));
     if (!v.spool) {
         int flags = fcntl(v.fd, F_GETFL);
@@ -346,8 +348,6 @@ int64_t dos_tell(dos_stream* s) {
 
 namespace {
 
-// Takes at most n - 1 bytes (n at least 1), stopping after an LF, which is taken; copies
-// them to buf unless buf is null. Returns the number of bytes taken.
 // The bytes of the character at the read position: a well-formed UTF-8 sequence, which
 // may go on past the block's end, or else the one byte.
 size_t char_here(dos_stream* s) {
@@ -380,6 +380,8 @@ int take_line_chars(char* buf, int n, dos_stream* s) {
     return taken;
 }
 
+// Takes at most n - 1 bytes (n at least 1), stopping after an LF, which is taken; copies
+// them to buf unless buf is null. Returns the number of bytes taken.
 int take_line(char* buf, int n, dos_stream* s) {
     int taken = 0;
     // Stops after n - 1 bytes without looking further, so a line that fills the buffer
@@ -508,19 +510,25 @@ int run_length(const int32_t* ends, int found, int n, int most) {
     return found;
 }
 
-// The run of lines in the len bytes from p, found 64 bytes at a time.
-int scan_by_64(const char* p, size_t len, int n, int32_t* ends, int most) {
+// The run of lines in the len bytes from p, found 64 bytes at a time with mask.
+template <uint64_t (*mask)(const char*)>
+[[gnu::always_inline]] inline int scan_with(const char* p, size_t len, int n, int32_t* ends,
+                                            int most) {
     lf_run r;
     size_t i = 0;
     for (; i + 64 <= len && r.found < most; i += 64)
-        if (!take_lfs(lf_mask(p + i), i, n, ends, r)) return run_length(ends, r.found, n, most);
+        if (!take_lfs(mask(p + i), i, n, ends, r)) return run_length(ends, r.found, n, most);
     if (i < len && r.found < most) take_lfs(lf_mask_tail(p + i, len - i), i, n, ends, r);
     return run_length(ends, r.found, n, most);
 }
 
+int scan_by_64(const char* p, size_t len, int n, int32_t* ends, int most) {
+    return scan_with<lf_mask>(p, len, n, ends, most);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Bit i set where p[i] is an LF, over 64 bytes, for processors with AVX2.
-[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t lf_mask_32(const char* p) {
+[[gnu::target("avx2")]] uint64_t lf_mask_32(const char* p) {
     const __m256i lf = _mm256_set1_epi8('\n');
     __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -529,15 +537,11 @@ int scan_by_64(const char* p, size_t len, int n, int32_t* ends, int most) {
     return static_cast<uint64_t>(high_bits) << 32 | low_bits;
 }
 
-// scan_by_64 with 32-byte compares and the bit instructions of the same processors.
-[[gnu::target("avx2,bmi,popcnt,lzcnt")]] int scan_by_64_avx2(const char* p, size_t len, int n,
-                                                             int32_t* ends, int most) {
-    lf_run r;
-    size_t i = 0;
-    for (; i + 64 <= len && r.found < most; i += 64)
-        if (!take_lfs(lf_mask_32(p + i), i, n, ends, r)) return run_length(ends, r.found, n, most);
-    if (i < len && r.found < most) take_lfs(lf_mask_tail(p + i, len - i), i, n, ends, r);
-    return run_length(ends, r.found, n, most);
+// scan_by_64 with 32-byte compares and the bit instructions of the same processors; all
+// that it calls is compiled into it for them.
+[[gnu::target("avx2,bmi,popcnt,lzcnt"), gnu::flatten]] int
+scan_by_64_avx2(const char* p, size_t len, int n, int32_t* ends, int most) {
+    return scan_with<lf_mask_32>(p, len, n, ends, most);
 }
 #endif
 

@@ -94,8 +94,8 @@ void write_columns(const std::vector<shown_name>& names) {
 }
 
 // Lists the names of the current directory, each made safe for the terminal in the
-// user's locale, so that no name can send a control sequence.
-void list_wide() {
+// user's locale, so that no name can send a control sequence. Always done.
+bool list_wide() {
     bool utf8 = locale_is_utf8();
     std::vector<shown_name> names;
     for (const auto& name : directory_names()) {
@@ -104,6 +104,7 @@ void list_wide() {
     }
     if (!names.empty()) write_columns(names);
     fflush(stdout);
+    return true;
 }
 
 // --- Child programs ----------------------------------------------------------------------
@@ -226,19 +227,14 @@ bool do_nothing() {
     return true;
 }
 
-bool list_wide_done() {
-    list_wide();
-    return true;
-}
-
 struct builtin_command {
     const char* text;
     bool (*run)();
 };
 
 const builtin_command builtin_commands[] = {
-    {"", run_shell},          {"dir /w", list_wide_done}, {"cls", clear_screen},
-    {"echo off", do_nothing}, {"echo on", do_nothing},    {"echo.", echo_empty_line},
+    {"", run_shell},          {"dir /w", list_wide},   {"cls", clear_screen},
+    {"echo off", do_nothing}, {"echo on", do_nothing}, {"echo.", echo_empty_line},
     {"pause", pause_for_key},
 };
 

@@ -412,8 +412,7 @@ struct dos_spool {
     bool complete = false;
     bool damaged = false;
     bool failed = false; // a write to the file failed
-    std::time_t began = 0;
-    int rule = -1; // the viewer's reading rule, -1 while not told
+    int rule = -1;       // the viewer's reading rule, -1 while not told
     long text_lines = 0, byte_lines = 0;
     int text_run = 0, byte_run = 0;
 };
@@ -600,7 +599,6 @@ dos_spool* spool_open(int source_fd, const spool_options& options, int out_fd) {
     sp->file = file;
     sp->own_file = out_fd < 0;
     sp->options = options;
-    sp->began = std::time(nullptr);
     return sp;
 }
 
@@ -651,10 +649,6 @@ bool spool_damaged(const dos_spool* sp) {
 
 int spool_source(const dos_spool* sp) {
     return sp->source;
-}
-
-std::time_t spool_began(const dos_spool* sp) {
-    return sp->began;
 }
 
 void spool_rule(dos_spool* sp, int rule) {

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 
 struct dos_spool;
 
@@ -42,8 +41,6 @@ long spool_lines(const dos_spool* sp);
 bool spool_damaged(const dos_spool* sp);
 // The source's descriptor while it is open, else -1.
 int spool_source(const dos_spool* sp);
-// When the spool began: the date the viewer shows for input that has none of its own.
-std::time_t spool_began(const dos_spool* sp);
 // Which rule the viewer reads the spool by (0 text, 1 bytes): the bound then counts
 // display lines by that rule alone.
 void spool_rule(dos_spool* sp, int rule);

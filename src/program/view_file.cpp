@@ -33,10 +33,7 @@ bool is_line_byte(int c) {
 // With --utf8, after the lead byte c: takes the rest of a well-formed sequence, which is
 // then a text character. False, taking only continuation bytes, when there is none.
 bool takes_utf8_rest(dos_stream* fp, int c, int64_t& count) {
-    const size_t n = c >= 0xC2 && c <= 0xDF   ? 2
-                     : c >= 0xE0 && c <= 0xEF ? 3
-                     : c >= 0xF0 && c <= 0xF4 ? 4
-                                              : 0;
+    const size_t n = utf8_sequence_length(static_cast<unsigned char>(c));
     if (n == 0) return false;
     char seq[4] = {static_cast<char>(c)};
     for (size_t i = 1; i < n; ++i) {
