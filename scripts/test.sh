@@ -17,7 +17,7 @@ bash scripts/check_style.sh
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
-bash scripts/check_tidy.sh build
+bash scripts/check_tidy.sh build "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build"

@@ -13,9 +13,13 @@ using commands_e2e_test = orvo_test;
 
 // A few columns of every row, the ruler's numbers and the status fields among them.
 std::vector<tmux_cell> sample_cells(tmux_pane& pane) {
+    std::vector<std::vector<tmux_cell>> all = pane.cells();
     std::vector<tmux_cell> cells;
-    for (int row = 1; row <= 25; ++row)
-        for (int col : {1, 5, 10, 40, 66, 80}) cells.push_back(pane.cell(col, row));
+    for (size_t row = 0; row < 25; ++row)
+        for (size_t col : {1, 5, 10, 40, 66, 80})
+            cells.push_back(row < all.size() && col <= all[row].size()
+                                ? all[row][col - 1]
+                                : tmux_cell{" ", -1, -1, false});
     return cells;
 }
 

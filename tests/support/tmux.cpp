@@ -238,14 +238,20 @@ std::string tmux_pane::colours() {
     return tmux("capture-pane -p -e -N -t main");
 }
 
-tmux_cell tmux_pane::cell(int col, int row) {
-    auto all = split_rows(colours());
-    if (row < 1 || row > static_cast<int>(all.size())) return {};
+std::vector<std::vector<tmux_cell>> tmux_pane::cells() {
+    // The pen carries over from row to row, as the terminal's attributes do.
     tmux_cell pen;
-    std::vector<tmux_cell> cells;
-    for (int r = 1; r <= row; ++r) cells = parse_row(all[r - 1], pen);
-    if (col < 1 || col > static_cast<int>(cells.size())) return {" ", -1, -1, false};
-    return cells[col - 1];
+    std::vector<std::vector<tmux_cell>> all;
+    for (const std::string& line : split_rows(colours())) all.push_back(parse_row(line, pen));
+    return all;
+}
+
+tmux_cell tmux_pane::cell(int col, int row) {
+    auto all = cells();
+    if (row < 1 || row > static_cast<int>(all.size())) return {};
+    const std::vector<tmux_cell>& line = all[row - 1];
+    if (col < 1 || col > static_cast<int>(line.size())) return {" ", -1, -1, false};
+    return line[col - 1];
 }
 
 int tmux_pane::cursor_x() {

@@ -84,6 +84,9 @@ struct tmux_pane {
     std::string colours();
     // One cell (1-based column and row), parsed from colours().
     tmux_cell cell(int col, int row);
+    // Every cell of the pane from one capture: cells()[row - 1][col - 1]. A row holds
+    // only the cells up to its last written one.
+    std::vector<std::vector<tmux_cell>> cells();
     // The cursor: 1-based column and row, and whether it is shown.
     int cursor_x();
     int cursor_y();
