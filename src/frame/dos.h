@@ -138,6 +138,10 @@ bool dos_file_time(const char* path, std::tm& out);
 // time, or for spooled input that of the file it came from, else when the input began.
 bool dos_stream_time(dos_stream* s, std::tm& out);
 
+// The names in a directory but the hidden (dot) ones, sorted bytewise; none when it
+// cannot be read.
+std::vector<std::string> dos_directory_names(const char* directory);
+
 // Regular, non-hidden files matching a pattern whose name part holds * and ?,
 // matched case-blind, sorted by name; each result is the pattern's directory part
 // (as given) followed by the name.

@@ -795,21 +795,25 @@ bool is_regular(const std::string& path) {
 
 } // namespace
 
+std::vector<std::string> dos_directory_names(const char* directory) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(directory);
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<std::string> dos_find_files(const char* pattern) {
     std::string all = pattern;
     size_t slash = all.rfind('/');
     std::string prefix = slash == std::string::npos ? "" : all.substr(0, slash + 1);
     std::string name_part = all.substr(prefix.size());
     std::vector<std::string> found;
-    DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
-    if (!dir) return found;
-    while (const dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name[0] == '.' || !dos_match(name_part, name)) continue;
-        if (is_regular(prefix + name)) found.push_back(prefix + name);
-    }
-    closedir(dir);
-    std::sort(found.begin(), found.end());
+    for (const std::string& name : dos_directory_names(prefix.empty() ? "." : prefix.c_str()))
+        if (dos_match(name_part, name) && is_regular(prefix + name)) found.push_back(prefix + name);
     return found;
 }
 

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,18 +40,6 @@ struct shown_name {
     std::string text;
     size_t width;
 };
-
-// The names of the current directory without the hidden (dot) ones, sorted bytewise.
-std::vector<std::string> directory_names() {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
-        std::string name = entry.path().filename().string();
-        if (!name.empty() && name[0] != '.') names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Column widths for the names laid out down then across in `cols` columns, each but the
 // last holding its widest name and the gap; empty when such lines would not fit.
@@ -98,7 +85,7 @@ void write_columns(const std::vector<shown_name>& names) {
 bool list_wide() {
     bool utf8 = locale_is_utf8();
     std::vector<shown_name> names;
-    for (const auto& name : directory_names()) {
+    for (const auto& name : dos_directory_names(".")) {
         std::string text = outside_text(name, utf8);
         names.push_back({text, outside_text_columns(text)});
     }
