@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the build into a fresh temporary prefix and checks what a user gets: the
-# program in bin, runnable from PATH, and the manual page in share/man/man1, the same
+# program in bin, stripped as the README's install command strips it, runnable from PATH,
+# and the manual page in share/man/man1, the same
 # as the one in the source tree. Installing only copies what the build made; it builds
 # nothing, so it cannot race with other tests that run the built program.
 build=${1:?usage: check_install.sh BUILD_DIR SOURCE_DIR}
@@ -13,9 +14,12 @@ fail() {
 prefix=$(mktemp -d) || exit 1
 trap 'rm -rf "$prefix"' EXIT
 
-log=$(cmake --install "$build" --prefix "$prefix" 2>&1) || fail "cmake --install failed: $log"
+log=$(cmake --install "$build" --strip --prefix "$prefix" 2>&1) || fail "cmake --install failed: $log"
 
 [ -x "$prefix/bin/orvo" ] || fail "bin/orvo is not installed"
+if command -v readelf >/dev/null 2>&1 && readelf -S "$prefix/bin/orvo" | grep -q debug_info; then
+    fail "bin/orvo keeps its debug information"
+fi
 page=$(find "$prefix" -path '*/man1/orvo.1' | head -n 1)
 [ -n "$page" ] || fail "man1/orvo.1 is not installed"
 case $page in
