@@ -1,6 +1,7 @@
 #include "console/cp437.h"
 
 #include "console/ascii.h"
+#include "console/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -126,9 +127,6 @@ int cp437_from_unicode(uint32_t cp) {
 namespace {
 
 // Characters of no width: combining marks, the zero-width ones and the byte order mark.
-struct code_range {
-    char32_t first, last;
-};
 constexpr code_range no_width[] = {
     {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
     {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x2064},
@@ -167,8 +165,7 @@ constexpr std::array<uint8_t, 256> latin1 = make_latin1();
 int cp437_cell(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
     if (cp < 0x100 && latin1[cp]) return latin1[cp];
-    for (const code_range& r : no_width)
-        if (cp >= r.first && cp <= r.last) return cp437_combining;
+    if (in_ranges(no_width, cp)) return cp437_combining;
     auto alike = std::lower_bound(std::begin(look_alikes), std::end(look_alikes), cp,
                                   [](const look_alike& a, char32_t c) { return a.code < c; });
     if (alike != std::end(look_alikes) && alike->code == cp) return alike->glyph;

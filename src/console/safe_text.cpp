@@ -18,17 +18,9 @@ namespace {
 // Characters beyond ASCII that a terminal acts on instead of showing: the C1 controls,
 // and the bidirectional controls, which reorder the text around them on the screen (a
 // name could seem to end in ".txt" while it ends in "txt.exe").
-struct code_range {
-    char32_t first, last;
-};
 constexpr code_range dropped_codes[] = {
     {0x80, 0x9F}, {0x061C, 0x061C}, {0x200E, 0x200F}, {0x202A, 0x202E}, {0x2066, 0x2069},
 };
-
-bool dropped(char32_t code) {
-    return std::any_of(std::begin(dropped_codes), std::end(dropped_codes),
-                       [&](code_range r) { return code >= r.first && code <= r.last; });
-}
 
 // The first character of s as it is written out: the bytes it takes, and whether they are
 // kept or give way to a '?'.
@@ -43,7 +35,7 @@ text_step first_step(std::string_view s, bool utf8) {
     if (!utf8) return {1, false};
     utf8_char c = first_utf8_char(s);
     if (c.length == 0) return {1, false}; // a byte that is not UTF-8: a '?' of its own
-    return {c.length, !dropped(c.code)};
+    return {c.length, !in_ranges(dropped_codes, c.code)};
 }
 
 } // namespace

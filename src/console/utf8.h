@@ -10,10 +10,19 @@ struct utf8_char {
     size_t length;
 };
 
-// The well-formed UTF-8 sequence of two to four bytes at the start of s; length 0 when s
-// does not start with one: ASCII, a byte that cannot lead, a sequence cut short, an
-// overlong form, a surrogate or a code point above U+10FFFF.
-//   "\xC3\xA9" -> U+00E9, 2     "\xE2\x80\x94" -> U+2014, 3     "\xC0\xAF" -> 0 (overlong)
+// A run of code points, first to last, both included.
+struct code_range {
+    char32_t first, last;
+};
+
+// True when code lies in one of the ranges.
+template <size_t N>
+constexpr bool in_ranges(const code_range (&ranges)[N], char32_t code) {
+    for (const code_range& r : ranges)
+        if (code >= r.first && code <= r.last) return true;
+    return false;
+}
+
 // The length of the sequence a lead byte begins (2 to 4), or 0 for a byte that cannot
 // lead one.
 constexpr size_t utf8_sequence_length(unsigned char lead) {
@@ -23,6 +32,10 @@ constexpr size_t utf8_sequence_length(unsigned char lead) {
                                           : 0;
 }
 
+// The well-formed UTF-8 sequence of two to four bytes at the start of s; length 0 when s
+// does not start with one: ASCII, a byte that cannot lead, a sequence cut short, an
+// overlong form, a surrogate or a code point above U+10FFFF.
+//   "\xC3\xA9" -> U+00E9, 2     "\xE2\x80\x94" -> U+2014, 3     "\xC0\xAF" -> 0 (overlong)
 inline utf8_char first_utf8_char(std::string_view s) {
     static constexpr char32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (s.empty()) return {0, 0};
