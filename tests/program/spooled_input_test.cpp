@@ -275,6 +275,31 @@ TEST_F(spooled_input_test, go_to_a_line_still_to_come_waits_for_it) {
     EXPECT_EQ(vs.top_line, 80);
 }
 
+// A prompt written without its line end, the input open: the page shows it whole, its
+// last character too, while the input pauses.
+TEST_F(spooled_input_test, a_line_still_being_written_shows_whole_while_the_input_pauses) {
+    in.write("line one\nContinue? [y/n]");
+    static std::string row_2;
+    key_script_command_watch([] { row_2 = screen_line(2); });
+    ASSERT_EQ(run_orvo({}, keys{}.during_read(key_down, at_input_wait).list), status_script_end);
+    EXPECT_EQ(row_2, "Continue? [y/n]");
+    EXPECT_FALSE(dos_input_complete(vs.view_fp));
+}
+
+// A hyperlink begun and never ended hides nothing: its bytes show as glyphs up to its
+// line's end, and the lines after it follow.
+TEST_F(spooled_input_test, an_unended_hyperlink_shows_as_its_bytes_and_the_rest_follows) {
+    in.write("line1\n\x1b]8;;http://x\nline3\nline4\n");
+    in.end();
+    ASSERT_EQ(run_orvo({}, {}), status_script_end);
+    EXPECT_EQ(screen_line(1), "line1");
+    EXPECT_EQ(screen_line(2), "\x1b]8;;http://x");
+    EXPECT_EQ(screen_line(3), "line3");
+    EXPECT_EQ(screen_line(4), "line4");
+    EXPECT_EQ(status_l(), "L 4");
+    EXPECT_EQ(status_message(), "(**EOF**)");
+}
+
 // --- The bound, and the producer let go ---------------------------------------------------
 
 // An endless producer: End shows line 65000 and "(**LIMIT**)"; the spool has let go of
