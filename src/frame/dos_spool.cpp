@@ -453,6 +453,8 @@ struct dos_spool {
     bool complete = false;
     bool damaged = false;
     bool failed = false; // a write to the file failed
+    int write_error = 0; // and the system's reason, an errno
+    std::string dir;     // the directory the spool's own file was made in
     int rule = -1;       // the viewer's reading rule, -1 while not told
     long text_lines = 0, byte_lines = 0;
     int text_run = 0, byte_run = 0;
@@ -472,14 +474,16 @@ int make_spool_file_in(const std::string& where) {
 }
 
 // The spool's file in $TMPDIR; in /tmp when TMPDIR is unset or names no directory a
-// file can be made in (a pager must not fail on a stale setting).
-int make_spool_file() {
-    const char* dir = std::getenv("TMPDIR");
-    if (dir && *dir) {
-        int fd = make_spool_file_in(dir);
+// file can be made in (a pager must not fail on a stale setting). dir is where it is.
+int make_spool_file(std::string& dir) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir && *tmpdir) {
+        int fd = make_spool_file_in(tmpdir);
+        dir = tmpdir;
         if (fd >= 0) return fd;
     }
-    return make_spool_file_in("/tmp");
+    dir = "/tmp";
+    return make_spool_file_in(dir);
 }
 
 // Counts the display lines of bytes appended to the spool, by both rules at the widest
@@ -511,22 +515,36 @@ void let_go_of_source(dos_spool* sp) {
     end_decoder(sp->dec);
 }
 
+// A write to the file failed (a full TMPDIR): the spool keeps what was written before,
+// and its own file is then complete, the source let go as at the bound. The decoder is
+// left for spool_close, for a write may come in the middle of its work. A writer to an
+// output given sees failed.
+void write_failed(dos_spool* sp, int error) {
+    sp->failed = true;
+    sp->write_error = error;
+    if (!sp->own_file) return;
+    if (sp->source >= 0) close(sp->source);
+    sp->source = -1;
+    sp->complete = true;
+}
+
 // Appends bytes to the spool's file, or writes them on to the output it was given (which
-// may be a pipe).
+// may be a pipe). Only the bytes written count as lines.
 void append(dos_spool* sp, const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size() && !sp->failed;) {
+    size_t done = 0;
+    while (done < bytes.size() && !sp->failed) {
         const char* from = bytes.data() + done;
         const size_t n = bytes.size() - done;
         ssize_t w = sp->own_file ? pwrite(sp->file, from, n, sp->length) : write(sp->file, from, n);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
-            sp->failed = true;
+            write_failed(sp, w < 0 ? errno : EIO);
             break;
         }
         done += static_cast<size_t>(w);
         sp->length += w;
     }
-    if (sp->options.bounded) count_lines(sp, bytes.data(), bytes.size());
+    if (sp->options.bounded) count_lines(sp, bytes.data(), done);
 }
 
 // Bytes without ESC or BS, the colour filter in plain text and no overstrike begun: the
@@ -642,9 +660,11 @@ bool read_source(dos_spool* sp, int timeout_ms) {
 } // namespace
 
 dos_spool* spool_open(int source_fd, const spool_options& options, int out_fd) {
-    int file = out_fd >= 0 ? out_fd : make_spool_file();
+    std::string dir;
+    int file = out_fd >= 0 ? out_fd : make_spool_file(dir);
     if (file < 0) return nullptr;
     auto* sp = new dos_spool;
+    sp->dir = dir;
     sp->source = source_fd;
     sp->file = file;
     sp->own_file = out_fd < 0;
@@ -695,6 +715,11 @@ long spool_lines(const dos_spool* sp) {
 
 bool spool_damaged(const dos_spool* sp) {
     return sp->damaged;
+}
+
+std::string spool_cut(const dos_spool* sp) {
+    if (!sp->failed || !sp->own_file) return "";
+    return "cannot write the spool in " + sp->dir + ": " + std::strerror(sp->write_error);
 }
 
 int spool_source(const dos_spool* sp) {
