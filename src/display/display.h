@@ -39,7 +39,8 @@ void seek_entry(uint16_t n);
 // the read took no byte. A line that begins with a NUL byte is a line all the same.
 bool read_met_end();
 // Whether the end of the file met last was the line limit, with more of the file after
-// it. The message shown at the end: "(**LIMIT**)" then, "(**DAMAGED**)" at the end of a
+// it. The message shown at the end: "(**LIMIT**)" then, "(**CUT**)" at the end of spooled
+// input whose temporary file could not hold it all, "(**DAMAGED**)" at the end of a
 // damaged compressed stream, else "(**EOF**)".
 bool at_line_limit();
 const char* end_message();

@@ -140,6 +140,7 @@ bool at_line_limit() {
 
 const char* end_message() {
     if (at_line_limit()) return "(**LIMIT**)";
+    if (!dos_input_cut(vs.view_fp).empty()) return "(**CUT**)";
     return dos_input_damaged(vs.view_fp) ? "(**DAMAGED**)" : "(**EOF**)";
 }
 

@@ -51,6 +51,10 @@ bool dos_end_pending(dos_stream* s);
 bool dos_input_complete(dos_stream* s);
 // Whether the spooled input was a damaged or cut compressed stream.
 bool dos_input_damaged(dos_stream* s);
+// Why the spooled input was cut short, when its temporary file could not be written
+// (a full TMPDIR): "cannot write the spool in /tmp: No space left on device". The
+// stream then ends with what was written. Empty when it was not.
+std::string dos_input_cut(dos_stream* s);
 // Takes what the input has now, without waiting (a few chunks at most). Returns whether
 // bytes were added.
 bool dos_pump_input(dos_stream* s);

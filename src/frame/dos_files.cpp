@@ -272,6 +272,10 @@ bool dos_input_damaged(dos_stream* s) {
     return s->spool && spool_damaged(s->spool);
 }
 
+std::string dos_input_cut(dos_stream* s) {
+    return s->spool ? spool_cut(s->spool) : "";
+}
+
 bool dos_pump_input(dos_stream* s) {
     return s->spool && spool_pump(s->spool);
 }

@@ -247,6 +247,9 @@ struct colour_filter {
 };
 
 constexpr size_t held_most = 256; // a longer "sequence" is no sequence: it goes through
+// A hyperlink not ended within this many bytes (from its ESC to its ST) or by its line's
+// end is no hyperlink: its bytes go through, and the text after it is not lost.
+constexpr size_t link_most = 2048;
 constexpr std::string_view link_start = "\x1b]8;";
 
 // The held bytes go through as they are, and the filter is back in text.
@@ -254,6 +257,28 @@ void let_through(colour_filter& f, std::string& out) {
     out += f.held;
     f.held.clear();
     f.state = colour_filter::text;
+}
+
+void filter_byte(colour_filter& f, char c, std::string& out);
+
+// A byte inside a hyperlink, whose bytes are held: its ST (BEL, or ESC \) drops them all.
+// A line end lets them through as they are, the line end with them; so does a byte that
+// would make the link link_most bytes long unended, which is then taken afresh.
+void link_byte(colour_filter& f, char c, std::string& out) {
+    using s = colour_filter::state_t;
+    if (c == '\a' || (f.state == s::link_esc && c == '\\')) {
+        f.held.clear();
+        f.state = s::text;
+    } else if (c == '\n') {
+        f.held += c;
+        let_through(f, out);
+    } else if (f.held.size() + 1 >= link_most) {
+        let_through(f, out);
+        filter_byte(f, c, out); // it may begin a sequence of its own
+    } else {
+        f.held += c;
+        f.state = c == '\x1b' ? s::link_esc : s::link;
+    }
 }
 
 void filter_byte(colour_filter& f, char c, std::string& out) {
@@ -288,18 +313,14 @@ void filter_byte(colour_filter& f, char c, std::string& out) {
     case s::osc:
         f.held += c;
         if (f.held.size() == link_start.size() && f.held == link_start) {
-            f.held.clear();
             f.state = s::link;
         } else if (link_start.compare(0, f.held.size(), f.held) != 0) {
             let_through(f, out);
         }
         return;
-    case s::link: // dropped up to its ST
-        if (c == '\a') f.state = s::text;
-        if (c == '\x1b') f.state = s::link_esc;
-        return;
+    case s::link: // held up to its ST, then dropped
     case s::link_esc:
-        f.state = c == '\\' ? s::text : s::link;
+        link_byte(f, c, out);
         return;
     }
 }
@@ -310,6 +331,7 @@ void filter_byte(colour_filter& f, char c, std::string& out) {
 struct overstrike_filter {
     std::string last;        // the character written last, held until the next shows
     bool backspaced = false; // a BS came after it
+    bool let_go = false;     // last is in the spool already: the input paused after it
     std::string partial;     // the first bytes of a character cut by the chunk's end
 };
 
@@ -341,6 +363,13 @@ bool overstruck(const std::string& first, const std::string& second, std::string
     return false;
 }
 
+// The held character goes out, unless it went out when the input paused.
+void put_last(overstrike_filter& f, std::string& out) {
+    if (!f.let_go) out += f.last;
+    f.last.clear();
+    f.let_go = false;
+}
+
 // Takes the next whole character (its bytes). A line's end goes out at once, never held:
 // nothing overstrikes it, and a line that has arrived is then whole in the spool (the
 // first page shows as soon as its 21 lines have come).
@@ -349,22 +378,33 @@ void overstrike_char(overstrike_filter& f, const std::string& ch, std::string& o
         f.backspaced = false;
         std::string shown;
         if (overstruck(f.last, ch, shown)) {
-            f.last = shown; // "x BS x BS x" folds on
-            return;
+            if (!f.let_go) {
+                f.last = shown; // "x BS x BS x" folds on
+                return;
+            }
+            // Out already: a pair that shows it unchanged is left out, any other kept.
+            if (shown == f.last) return;
         }
-        out += f.last;
+        put_last(f, out);
         out += '\b';
-        f.last.clear();
     } else if (ch == "\b" && !f.last.empty()) {
         f.backspaced = true;
         return;
     }
-    out += f.last;
-    f.last.clear();
+    put_last(f, out);
     if (ch == "\n")
         out += ch;
     else
         f.last = ch;
+}
+
+// The input has paused: the held character goes out, so that a line still being written
+// (a prompt) shows whole. It stays the character a BS that comes later overstrikes, and a
+// BS after it stays held, as it shows nothing until its next character.
+void overstrike_pause(overstrike_filter& f, std::string& out) {
+    if (f.let_go) return;
+    out += f.last;
+    f.let_go = !f.last.empty();
 }
 
 // Takes bytes, groups them into characters and folds the overstrikes among them. A
@@ -389,8 +429,9 @@ void overstrike_bytes(overstrike_filter& f, const std::string& in, std::string& 
 // What the filter still holds, once the input has ended.
 void overstrike_end(overstrike_filter& f, std::string& out) {
     if (!f.partial.empty()) overstrike_char(f, f.partial, out);
-    out += f.last;
-    if (f.backspaced) out += '\b';
+    const bool backspaced = f.backspaced;
+    put_last(f, out);
+    if (backspaced) out += '\b';
     f = {};
 }
 
@@ -412,6 +453,8 @@ struct dos_spool {
     bool complete = false;
     bool damaged = false;
     bool failed = false; // a write to the file failed
+    int write_error = 0; // and the system's reason, an errno
+    std::string dir;     // the directory the spool's own file was made in
     int rule = -1;       // the viewer's reading rule, -1 while not told
     long text_lines = 0, byte_lines = 0;
     int text_run = 0, byte_run = 0;
@@ -431,14 +474,16 @@ int make_spool_file_in(const std::string& where) {
 }
 
 // The spool's file in $TMPDIR; in /tmp when TMPDIR is unset or names no directory a
-// file can be made in (a pager must not fail on a stale setting).
-int make_spool_file() {
-    const char* dir = std::getenv("TMPDIR");
-    if (dir && *dir) {
-        int fd = make_spool_file_in(dir);
+// file can be made in (a pager must not fail on a stale setting). dir is where it is.
+int make_spool_file(std::string& dir) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir && *tmpdir) {
+        int fd = make_spool_file_in(tmpdir);
+        dir = tmpdir;
         if (fd >= 0) return fd;
     }
-    return make_spool_file_in("/tmp");
+    dir = "/tmp";
+    return make_spool_file_in(dir);
 }
 
 // Counts the display lines of bytes appended to the spool, by both rules at the widest
@@ -470,22 +515,36 @@ void let_go_of_source(dos_spool* sp) {
     end_decoder(sp->dec);
 }
 
+// A write to the file failed (a full TMPDIR): the spool keeps what was written before,
+// and its own file is then complete, the source let go as at the bound. The decoder is
+// left for spool_close, for a write may come in the middle of its work. A writer to an
+// output given sees failed.
+void write_failed(dos_spool* sp, int error) {
+    sp->failed = true;
+    sp->write_error = error;
+    if (!sp->own_file) return;
+    if (sp->source >= 0) close(sp->source);
+    sp->source = -1;
+    sp->complete = true;
+}
+
 // Appends bytes to the spool's file, or writes them on to the output it was given (which
-// may be a pipe).
+// may be a pipe). Only the bytes written count as lines.
 void append(dos_spool* sp, const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size() && !sp->failed;) {
+    size_t done = 0;
+    while (done < bytes.size() && !sp->failed) {
         const char* from = bytes.data() + done;
         const size_t n = bytes.size() - done;
         ssize_t w = sp->own_file ? pwrite(sp->file, from, n, sp->length) : write(sp->file, from, n);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
-            sp->failed = true;
+            write_failed(sp, w < 0 ? errno : EIO);
             break;
         }
         done += static_cast<size_t>(w);
         sp->length += w;
     }
-    if (sp->options.bounded) count_lines(sp, bytes.data(), bytes.size());
+    if (sp->options.bounded) count_lines(sp, bytes.data(), done);
 }
 
 // Bytes without ESC or BS, the colour filter in plain text and no overstrike begun: the
@@ -496,9 +555,8 @@ void append_plain(dos_spool* sp, const std::string& decoded) {
     std::string out;
     if (lf != std::string::npos) {
         out.reserve(lf + 8);
-        out += sp->strike.last;
+        put_last(sp->strike, out);
         out += sp->strike.partial;
-        sp->strike.last.clear();
         sp->strike.partial.clear();
         out.append(decoded, 0, lf + 1);
     }
@@ -559,14 +617,24 @@ void source_ended(dos_spool* sp) {
     std::string rest;
     if (!finish(sp->dec, rest)) sp->damaged = true;
     filter_and_append(sp, rest);
-    std::string held; // a sequence cut by the end goes out as it is; a hyperlink does not
-    if (sp->filter.state != colour_filter::link) held = sp->filter.held;
+    std::string held; // a sequence cut by the end goes out as it is, a hyperlink's too
+    held.swap(sp->filter.held);
     sp->filter = {};
     std::string last;
     overstrike_bytes(sp->strike, held, last);
     overstrike_end(sp->strike, last);
     append(sp, last);
     let_go_of_source(sp);
+}
+
+// The reader waits at the end of the spool and the source has nothing more for now: the
+// character the overstrike filter holds goes out. Returns whether it did.
+bool show_held(dos_spool* sp) {
+    if (sp->complete) return false;
+    std::string out;
+    overstrike_pause(sp->strike, out);
+    append(sp, out);
+    return !out.empty();
 }
 
 // Reads what the source has, waiting at most timeout_ms. Returns whether bytes were added.
@@ -592,9 +660,11 @@ bool read_source(dos_spool* sp, int timeout_ms) {
 } // namespace
 
 dos_spool* spool_open(int source_fd, const spool_options& options, int out_fd) {
-    int file = out_fd >= 0 ? out_fd : make_spool_file();
+    std::string dir;
+    int file = out_fd >= 0 ? out_fd : make_spool_file(dir);
     if (file < 0) return nullptr;
     auto* sp = new dos_spool;
+    sp->dir = dir;
     sp->source = source_fd;
     sp->file = file;
     sp->own_file = out_fd < 0;
@@ -617,7 +687,7 @@ bool spool_pump(dos_spool* sp) {
 bool spool_more(dos_spool* sp) {
     // One read at a time: the reader wants the next bytes, not all there are.
     bool notice = false;
-    bool added = read_source(sp, 0);
+    bool added = read_source(sp, 0) || show_held(sp);
     while (!added && !sp->complete) {
         if (!notice) {
             notice = true;
@@ -645,6 +715,11 @@ long spool_lines(const dos_spool* sp) {
 
 bool spool_damaged(const dos_spool* sp) {
     return sp->damaged;
+}
+
+std::string spool_cut(const dos_spool* sp) {
+    if (!sp->failed || !sp->own_file) return "";
+    return "cannot write the spool in " + sp->dir + ": " + std::strerror(sp->write_error);
 }
 
 int spool_source(const dos_spool* sp) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct dos_spool;
 
@@ -39,6 +40,10 @@ long spool_lines(const dos_spool* sp);
 // Whether the compressed stream was damaged or cut short: the spool ends with what
 // could be decompressed.
 bool spool_damaged(const dos_spool* sp);
+// Why the spool's own file was cut, when a write to it failed (a full TMPDIR): "cannot
+// write the spool in DIR: " and the system's reason. It then holds what was written
+// before and is complete. Empty when it was not cut.
+std::string spool_cut(const dos_spool* sp);
 // The source's descriptor while it is open, else -1.
 int spool_source(const dos_spool* sp);
 // Which rule the viewer reads the spool by (0 text, 1 bytes): the bound then counts

@@ -87,8 +87,13 @@ void reset_file_fields() {
     vs.h_offset = 0;
 }
 
-// Closes the viewed file, and the count ahead's own stream on it with it.
+// Closes the viewed file, and the count ahead's own stream on it with it. Input that was
+// cut because its temporary file could not be written is reported at exit, as a file
+// that could not be viewed is.
 void close_view_fp() {
+    // The stream is gone when the file was lost in a hand-off.
+    if (std::string cut = vs.view_fp ? dos_input_cut(vs.view_fp) : ""; !cut.empty())
+        note_unviewable(vs.full_path.c_str(), cut.c_str());
     count_ahead_forget();
     dos_close(vs.view_fp);
     vs.view_fp = nullptr;

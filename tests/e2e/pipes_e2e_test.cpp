@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -145,6 +146,48 @@ TEST_F(pipes_e2e_test, yes_piped_in_ends_when_orvo_does) {
     EXPECT_NE(pane.row(23).find("(**LIMIT**)"), std::string::npos) << pane.row(23);
     pane.keys({"q"});
     EXPECT_EQ(pane.wait_exit(3000), 0);
+}
+
+// Whether a tmpfs can be mounted on dir in a mount namespace of a command's own (unshare).
+bool can_mount_tmpfs(const std::string& dir) {
+    return std::system(
+               ("unshare -rm sh -c 'mount -t tmpfs -o size=64k none " + dir + "' >/dev/null 2>&1")
+                   .c_str()) == 0;
+}
+
+// TMPDIR a tmpfs of 64 KiB that seq's lines overflow: End shows what the spool holds, its
+// last line cut short, with "(**CUT**)"; q ends with status 1 and the cut reported on
+// standard error with the system's reason and the directory.
+TEST_F(pipes_e2e_test, a_full_tmpdir_is_marked_and_reported) {
+    TMUX_OR_SKIP();
+    const std::string tmp = dir.path + "/tmp";
+    std::filesystem::create_directory(tmp);
+    if (!can_mount_tmpfs(tmp)) GTEST_SKIP() << "no tmpfs can be mounted here";
+    tmux_pane pane("unshare -rm sh -c 'mount -t tmpfs -o size=64k none " + tmp +
+                       " && seq 1 100000 | TMPDIR=" + tmp + " " + orvo + " 2> err'",
+                   dir.path);
+    ASSERT_TRUE(pane.wait_for("[STDIN]"));
+    pane.keys({"End"});
+    ASSERT_TRUE(pane.wait_for("(**CUT**)")) << pane.text();
+    EXPECT_EQ(pane.row(21), "1277"); // 65536 bytes of the lines: 1 to 12773, and "1277"
+    EXPECT_NE(pane.row(23).find("L 12774"), std::string::npos) << pane.row(23);
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 1);
+    EXPECT_TRUE(pane.mode_restored());
+    std::ifstream err(dir.path + "/err");
+    std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "orvo: -: cannot write the spool in " + tmp + ": No space left on device\n");
+}
+
+// A prompt written without its line end by a producer that then sleeps: its last
+// character shows.
+TEST_F(pipes_e2e_test, a_prompt_still_being_written_shows_whole) {
+    TMUX_OR_SKIP();
+    tmux_pane pane("(printf 'line one\\nContinue? [y/n]'; sleep 20) | " + orvo, dir.path);
+    ASSERT_TRUE(pane.wait_for("[STDIN]"));
+    pane.keys({"Down"});
+    ASSERT_TRUE(pane.wait_for("Continue?"));
+    EXPECT_NE(pane.text().find("Continue? [y/n]"), std::string::npos) << pane.text();
 }
 
 // Runs a shell command in the directory; false when it fails.

@@ -250,6 +250,17 @@ const filter_case filter_cases[] = {
     {"hyperlink with st", "\x1b]8;;http://x/\x1b\\link\x1b]8;;\x1b\\\n", "link\n"},
     {"hyperlink with bel", "\x1b]8;id=1;file:///a\alink\x1b]8;;\a\n", "link\n"},
     {"title kept", "\x1b]0;title\a\n", "\x1b]0;title\a\n"},
+    {"hyperlink cut by its line end kept", "line1\n\x1b]8;;http://x\nline3\nline4\n",
+     "line1\n\x1b]8;;http://x\nline3\nline4\n"},
+    {"hyperlink cut by a crlf kept", "\x1b]8;;http://x\x1b\r\n\x1b[1mz\n",
+     "\x1b]8;;http://x\x1b\r\nz\n"},
+    {"hyperlink cut by the end kept", "a\x1b]8;;http://x", "a\x1b]8;;http://x"},
+    {"hyperlink of 2048 bytes dropped",
+     "\x1b]8;;" + std::string(2041, 'u') + "\x1b\\link\x1b]8;;\a\n", "link\n"},
+    {"hyperlink of 2049 bytes kept", "\x1b]8;;" + std::string(2042, 'u') + "\x1b\\z\n",
+     "\x1b]8;;" + std::string(2042, 'u') + "\x1b\\z\n"},
+    {"hyperlink unended for 5000 bytes kept", "\x1b]8;;" + std::string(5000, 'u') + "\x1b[1mz\n",
+     "\x1b]8;;" + std::string(5000, 'u') + "z\n"},
     {"charset kept",
      "\x1b(Bx\x1b"
      "7\n",
@@ -270,6 +281,10 @@ const filter_case filter_cases[] = {
     {"a backspace at the end kept", "x\b", "x\b"},
     {"bytes kept", "\x00\x7f\x8d\xff\r\n"s, "\x00\x7f\x8d\xff\r\n"s},
 };
+
+void PrintTo(const filter_case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class colour_filter : public spool_test, public ::testing::WithParamInterface<filter_case> {};
 
@@ -359,6 +374,65 @@ TEST_F(spool_test, the_spool_leaves_no_file_behind) {
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path + "/tmp"));
 }
+
+// --- A pause in the input ---------------------------------------------------------------------
+
+struct pause_case {
+    const char* what;
+    std::vector<std::string> pieces; // written one after the other, the input pausing after each
+    std::vector<std::string> shown;  // what the stream reads after each piece
+    std::string at_end;              // and once the input has ended
+};
+
+void PrintTo(const pause_case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+const pause_case pause_cases[] = {
+    {"a prompt shows whole",
+     {"line one\nContinue? [y/n]"},
+     {"line one\nContinue? [y/n]"},
+     "line one\nContinue? [y/n]"},
+    {"text goes on after it", {"ab", "cd\n"}, {"ab", "abcd\n"}, "abcd\n"},
+    {"a bold pair after it folds", {"N", "\bN\n"}, {"N", "N\n"}, "N\n"},
+    {"a bold pair before it folds on", {"x\bx", "\bx"}, {"x", "x"}, "x"},
+    {"a backspace at it waits", {"x\b", "x"}, {"x", "x"}, "x"},
+    {"a backspace at it and the end", {"x\b"}, {"x"}, "x\b"},
+    {"an underline after it kept", {"_", "\bx"}, {"_", "_\bx"}, "_\bx"},
+    {"another backspace kept", {"a", "\bb\n"}, {"a", "a\bb\n"}, "a\bb\n"},
+    {"a character cut by it waits", {"\xc3", "\xa9"}, {"", "\xc3\xa9"}, "\xc3\xa9"},
+};
+
+class input_pause : public spool_test, public ::testing::WithParamInterface<pause_case> {};
+
+// When a reader waits at the end of what has come and the input has nothing more for now,
+// the character held for a possible BS goes out; a BS that comes later is folded when the
+// pair shows that character unchanged, and kept as it is otherwise.
+TEST_P(input_pause, lets_the_held_character_go) {
+    key_script({{0x1071, at_input_wait}}); // typed at the first wait, it ends every wait
+    stdin_pipe in;
+    dos_stream* s = dos_open_view("-", false);
+    ASSERT_TRUE(s);
+    const pause_case& c = GetParam();
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+        in.write(c.pieces[i]);
+        dos_seek(s, 0);
+        EXPECT_EQ(read_all(s), c.shown[i]) << "after piece " << i;
+        EXPECT_FALSE(dos_input_complete(s));
+    }
+    in.end();
+    dos_seek(s, 0);
+    EXPECT_EQ(read_all(s), c.at_end);
+    EXPECT_TRUE(dos_input_complete(s));
+    dos_close(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(pauses, input_pause, ::testing::ValuesIn(pause_cases), [](const auto& p) {
+    std::string name;
+    for (char c : std::string(p.param.what))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
 
 // --- The bound ----------------------------------------------------------------------------
 

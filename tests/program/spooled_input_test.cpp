@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "external/stand_ins.h"
+#include "program/program.h"
 #include "support/compress.h"
 #include "support/in_dir.h"
 #include "support/keys.h"
@@ -275,6 +277,31 @@ TEST_F(spooled_input_test, go_to_a_line_still_to_come_waits_for_it) {
     EXPECT_EQ(vs.top_line, 80);
 }
 
+// A prompt written without its line end, the input open: the page shows it whole, its
+// last character too, while the input pauses.
+TEST_F(spooled_input_test, a_line_still_being_written_shows_whole_while_the_input_pauses) {
+    in.write("line one\nContinue? [y/n]");
+    static std::string row_2;
+    key_script_command_watch([] { row_2 = screen_line(2); });
+    ASSERT_EQ(run_orvo({}, keys{}.during_read(key_down, at_input_wait).list), status_script_end);
+    EXPECT_EQ(row_2, "Continue? [y/n]");
+    EXPECT_FALSE(dos_input_complete(vs.view_fp));
+}
+
+// A hyperlink begun and never ended hides nothing: its bytes show as glyphs up to its
+// line's end, and the lines after it follow.
+TEST_F(spooled_input_test, an_unended_hyperlink_shows_as_its_bytes_and_the_rest_follows) {
+    in.write("line1\n\x1b]8;;http://x\nline3\nline4\n");
+    in.end();
+    ASSERT_EQ(run_orvo({}, {}), status_script_end);
+    EXPECT_EQ(screen_line(1), "line1");
+    EXPECT_EQ(screen_line(2), "\x1b]8;;http://x");
+    EXPECT_EQ(screen_line(3), "line3");
+    EXPECT_EQ(screen_line(4), "line4");
+    EXPECT_EQ(status_l(), "L 4");
+    EXPECT_EQ(status_message(), "(**EOF**)");
+}
+
 // --- The bound, and the producer let go ---------------------------------------------------
 
 // An endless producer: End shows line 65000 and "(**LIMIT**)"; the spool has let go of
@@ -356,6 +383,72 @@ TEST_F(spooled_input_test, tmpdir_stays_empty) {
     EXPECT_EQ(screen_line(1), "line 1");
     EXPECT_TRUE(empty_meanwhile);
     EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+}
+
+// While it lives, a file this process writes stops at `bytes`: a write past them fails
+// with EFBIG (SIGXFSZ ignored), as a write to a full disk fails with ENOSPC.
+class file_size_limit {
+  public:
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        old_action = signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = saved;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, old_action);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+  private:
+    rlimit saved{};
+    void (*old_action)(int) = SIG_DFL;
+};
+
+// A TMPDIR that takes 4096 bytes of the spool: the view ends with what it holds, its last
+// line cut short, and "(**CUT**)"; the producer is let go; at the end the cut is reported
+// with the system's reason and the directory, and the status is 1. Nothing held: an empty
+// page, the same mark and report.
+TEST_F(spooled_input_test, a_spool_that_cannot_be_written_shows_what_it_holds_and_is_reported) {
+    std::filesystem::create_directory("tmp");
+    const std::string tmp = dir.path + "/tmp";
+    scoped_env env({{"TMPDIR", tmp.c_str()}});
+    in.produce([](int fd) {
+        signal(SIGPIPE, SIG_DFL);
+        const std::string all = lines(1, 100000);
+        return write(fd, all.data(), all.size()) < 0 ? 3 : 0;
+    });
+    const std::string report = "orvo: -: cannot write the spool in " + tmp + ": File too large";
+    const std::string held = lines(1, 100000).substr(0, 4096);
+    {
+        file_size_limit limit(held.size());
+        take_reports();
+        EXPECT_EQ(run_orvo({}, keys{}.press(key_end).press(key_q).list), 1);
+    }
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_EQ(shots[1].bottom, held.substr(held.rfind('\n') + 1));
+    EXPECT_EQ(shots[1].l, "L " + std::to_string(std::count(held.begin(), held.end(), '\n') + 1));
+    EXPECT_EQ(shots[1].message, "(**CUT**)");
+    EXPECT_EQ(take_reports(), std::vector<std::string>{report});
+    int status = in.wait_producer();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+
+    stdin_pipe again;
+    again.write(lines(1, 30));
+    again.end();
+    reset_all();
+    shots.clear();
+    {
+        file_size_limit limit(0);
+        EXPECT_EQ(run_orvo({}, keys{}.press(key_q).list), 1);
+    }
+    ASSERT_GE(shots.size(), 1u);
+    EXPECT_EQ(shots[0].top, "");
+    EXPECT_EQ(shots[0].message, "(**CUT**)");
+    EXPECT_EQ(take_reports(), std::vector<std::string>{report});
 }
 
 // --- Mark, S)ame, print ------------------------------------------------------------------
