@@ -1,7 +1,9 @@
 // The line reader: takes one display line at a time out of the viewed file, under the
 // text rule or the byte rule, and records where each line read ends.
 #include <algorithm>
+#include <cstring>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
 #include "frame/state.h"
@@ -139,8 +141,16 @@ bool at_line_limit() {
 }
 
 const char* end_message() {
+    if (dos_read_error(vs.view_fp) != 0) return "(*READ ERROR*)";
     if (at_line_limit()) return "(**LIMIT**)";
     return dos_input_damaged(vs.view_fp) ? "(**DAMAGED**)" : "(**EOF**)";
+}
+
+void note_read_error() {
+    if (!vs.view_fp) return;
+    // An error met again after the file was taken back from an outside program is one.
+    if (int error = dos_read_error(vs.view_fp); error != 0)
+        note_unviewable(vs.full_path.c_str(), std::strerror(error), true);
 }
 
 bool at_end_of_input() {

@@ -412,6 +412,7 @@ struct dos_spool {
     bool complete = false;
     bool damaged = false;
     bool failed = false; // a write to the file failed
+    int read_error = 0;  // errno of a read of the source that failed, which ended it
     int rule = -1;       // the viewer's reading rule, -1 while not told
     long text_lines = 0, byte_lines = 0;
     int text_run = 0, byte_run = 0;
@@ -579,6 +580,7 @@ bool read_source(dos_spool* sp, int timeout_ms) {
     ssize_t got = read(sp->source, buf, sp->length == 0 ? first_chunk : sizeof buf);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     int64_t before = sp->length;
+    if (got < 0) sp->read_error = errno;
     if (got <= 0) {
         source_ended(sp);
     } else if (!sp->head_seen) {
@@ -632,7 +634,7 @@ bool spool_more(dos_spool* sp) {
 
 bool spool_drain(dos_spool* sp) {
     while (!sp->complete && !sp->failed) read_source(sp, -1);
-    return !sp->failed;
+    return !sp->failed && sp->read_error == 0;
 }
 
 bool spool_complete(const dos_spool* sp) {
@@ -645,6 +647,10 @@ long spool_lines(const dos_spool* sp) {
 
 bool spool_damaged(const dos_spool* sp) {
     return sp->damaged;
+}
+
+int spool_read_error(const dos_spool* sp) {
+    return sp->read_error;
 }
 
 int spool_source(const dos_spool* sp) {

@@ -30,7 +30,7 @@ bool spool_pump(dos_spool* sp);
 // a key is waiting (false): the viewer shows what has arrived and acts on the key.
 bool spool_more(dos_spool* sp);
 // Takes everything the source has, waiting for it, with no keyboard (the copy to an
-// output that is not a terminal). False when it could not all be written.
+// output that is not a terminal). False when it could not all be written or read.
 bool spool_drain(dos_spool* sp);
 // Whether the source has ended (or was let go at the bound): nothing more will come.
 bool spool_complete(const dos_spool* sp);
@@ -39,6 +39,8 @@ long spool_lines(const dos_spool* sp);
 // Whether the compressed stream was damaged or cut short: the spool ends with what
 // could be decompressed.
 bool spool_damaged(const dos_spool* sp);
+// The errno of the read of the source that failed and so ended it, 0 when none did.
+int spool_read_error(const dos_spool* sp);
 // The source's descriptor while it is open, else -1.
 int spool_source(const dos_spool* sp);
 // Which rule the viewer reads the spool by (0 text, 1 bytes): the bound then counts

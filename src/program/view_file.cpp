@@ -87,8 +87,10 @@ void reset_file_fields() {
     vs.h_offset = 0;
 }
 
-// Closes the viewed file, and the count ahead's own stream on it with it.
+// Closes the viewed file, and the count ahead's own stream on it with it; a read of it
+// that failed is noted for standard error.
 void close_view_fp() {
+    note_read_error();
     count_ahead_forget();
     dos_close(vs.view_fp);
     vs.view_fp = nullptr;
@@ -143,7 +145,6 @@ void view_file(const char* path) {
     obtain_line_buffers();
     vs.view_fp = dos_open_view(path, vs.raw);
     if (!vs.view_fp) {
-        note_unviewable(path, dos_open_reason());
         report_open_failure(path);
         release(vs.line_buf);
         release(vs.show_buf);
