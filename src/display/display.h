@@ -106,6 +106,10 @@ uint16_t draw_page_after(int32_t s, int16_t h);
 uint16_t draw_first_page(int16_t h, uint16_t ruler_row);
 // Called, when set, after each page draw_page draws (the fuzzers count pages with it).
 extern void (*page_drawn_watch)();
+// The status area with message for the screen as it stands, as a read that waits for
+// spooled input shows it: for the page last drawn, or, while draw_page is drawing one,
+// for that page, whose rows not drawn yet are blanked first in the current colours.
+void draw_status_so_far(const char* message);
 
 // --- The status area and the screen's colours (status.cpp) -----------------------------
 

@@ -259,6 +259,70 @@ TEST_F(spooled_input_test, the_end_banner_waits_for_the_real_end) {
     EXPECT_EQ(status_l(), "L 21");
 }
 
+// The viewing area and T as they stood when each key was typed, and at the end.
+struct page_seen {
+    std::vector<std::string> rows;
+    std::string t;
+    bool operator==(const page_seen&) const = default;
+};
+std::vector<page_seen> seen;
+
+void see_page() {
+    page_seen p;
+    for (int row = 1; row <= 21; ++row) p.rows.push_back(screen_line(row));
+    p.t = status_t();
+    seen.push_back(p);
+}
+
+struct paging_case {
+    const char* name;
+    std::vector<uint16_t> keys;
+    int end_waits = -1; // the key typed while End waits for the input's end, if any
+};
+
+class paging_past_what_has_come : public spooled_input_test,
+                                  public ::testing::WithParamInterface<paging_case> {};
+
+// Keys that page past the last line that has come, each typed while the command before
+// waits for more: every screen is the one the same keys give on a file of the same lines
+// (rows past the last line blank, none shown twice, T the line on row 1), but while End
+// waits for the input's end, which a file does not make it do.
+TEST_P(paging_past_what_has_come, shows_what_a_file_of_the_same_lines_shows) {
+    const paging_case& c = GetParam();
+    key_script_watch(see_page);
+    dir.file("same.txt", lines(1, 60));
+    keys on_file, on_pipe;
+    for (uint16_t key : c.keys) {
+        on_file.press(key);
+        on_pipe.during_read(key, at_input_wait);
+    }
+    seen.clear();
+    ASSERT_EQ(run_orvo({"same.txt"}, on_file.list), status_script_end);
+    see_page();
+    const std::vector<page_seen> from_file = seen;
+
+    reset_all();
+    seen.clear();
+    in.write(lines(1, 60));
+    ASSERT_EQ(run_orvo({}, on_pipe.list), status_script_end);
+    see_page();
+    ASSERT_EQ(seen.size(), from_file.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (static_cast<int>(i) == c.end_waits + 1) continue; // typed while End waits
+        EXPECT_EQ(seen[i], from_file[i]) << "after key " << i << ": T " << seen[i].t << ", row 1 "
+                                         << seen[i].rows[0] << ", row 21 " << seen[i].rows[20];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    keys, paging_past_what_has_come,
+    ::testing::Values(
+        paging_case{"pgdn_pgdn_down_down_up_pgup",
+                    {key_pgdn, key_pgdn, key_down, key_down, key_up, key_pgup}},
+        paging_case{"end_down_down_up", {key_end, key_down, key_down, key_up}, 0},
+        paging_case{"down_from_the_page_end_shows", {key_pgdn, key_end, key_down, key_down}, 1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // Alt-L to a line that has not come waits too; a key shows the lines that have.
 TEST_F(spooled_input_test, go_to_a_line_still_to_come_waits_for_it) {
     in.write(lines(1, 30));
