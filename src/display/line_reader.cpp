@@ -215,6 +215,9 @@ ahead_match find_ahead(int k, std::string_view text, bool fold) {
 }
 
 bool read_to_line(uint16_t& count, uint16_t target, last_line_rule rule) {
+    // No look at the keyboard flushes the screen while this reads: the status area with
+    // "(*Reading*)" is shown before the read, not with the page after it.
+    con_flush();
     take_counted_lines(count, target);
     while (count != target) {
         pass_ahead(count, look_ahead(count, target - count));
