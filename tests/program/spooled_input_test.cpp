@@ -3,9 +3,12 @@
 // the key that ends the wait; the bound and the producer it lets go; mark, S)ame, print,
 // Alt-D and Alt-E on spooled text; --raw; and the real program copying spooled input to
 // an output that is not a terminal.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -557,6 +560,38 @@ TEST_F(spooled_input_test, raw_shows_the_compressed_bytes_and_the_date_is_the_fi
     EXPECT_FALSE(dos_spooled(vs.view_fp));
     EXPECT_EQ(vs.file_kind, kind_binary);
     EXPECT_EQ(vs.date_text, "File Date: 02/03/01 @ 04:05:06 ");
+}
+
+// Input whose read fails (a TCP connection reset after 30 lines): the lines that came,
+// then "(*READ ERROR*)" in place of "(**EOF**)", and standard error says why at the end,
+// with status 1.
+TEST_F(spooled_input_test, a_read_error_of_the_input_is_shown_and_reported) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    int viewer_end = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(viewer_end, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    int writer = accept(listener, nullptr, nullptr);
+    close(listener);
+    const std::string sent = lines(1, 30);
+    ASSERT_EQ(write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    linger reset{1, 0}; // closing sends a reset: the reader's next read fails
+    setsockopt(writer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(writer);
+    dup2(viewer_end, STDIN_FILENO);
+    close(viewer_end);
+    take_reports();
+    ASSERT_EQ(run_orvo({}, keys{}.press(key_end).press(key_down).press(key_q).list), 1);
+    EXPECT_EQ(take_reports(), std::vector<std::string>{"orvo: -: Connection reset by peer"});
+    ASSERT_GE(shots.size(), 3u);
+    EXPECT_EQ(shots[1].bottom, "line 30");
+    EXPECT_EQ(shots[1].l, "L 30");
+    EXPECT_EQ(shots[2].message, "(*READ ERROR*)"); // Down at the end
 }
 
 // A cut stream: what could be decompressed, then the end, "(**DAMAGED**)" for "(**EOF**)".
