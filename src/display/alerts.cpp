@@ -5,6 +5,7 @@
 #include "console/ascii.h"
 #include "console/console.h"
 #include "display/display.h"
+#include "frame/dos.h"
 #include "frame/state.h"
 
 void show_alert(int16_t column, const char* text) {
@@ -24,6 +25,7 @@ void alert_and_wait(const std::string& text) {
 }
 
 void report_open_failure(const char* path) {
+    note_unviewable(path, dos_open_reason());
     std::string name = ascii_upper(path);
     // BEL, BS, LF and CR would ring or move the cursor instead of showing a glyph.
     blank_bytes(name.data(), name.size(), acting_bytes);

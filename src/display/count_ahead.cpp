@@ -95,6 +95,6 @@ void input_while_idle() {
 
 void show_input_wait(bool waiting) {
     con_pen pen = con_save_pen(); // the page being drawn goes on as it was
-    draw_status(vs.top_line, vs.h_offset, waiting ? "(*Reading*)" : clear_message);
+    draw_status_so_far(waiting ? "(*Reading*)" : clear_message);
     con_restore_pen(pen);
 }

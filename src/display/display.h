@@ -39,11 +39,15 @@ void seek_entry(uint16_t n);
 // the read took no byte. A line that begins with a NUL byte is a line all the same.
 bool read_met_end();
 // Whether the end of the file met last was the line limit, with more of the file after
-// it. The message shown at the end: "(**LIMIT**)" then, "(**CUT**)" at the end of spooled
-// input whose temporary file could not hold it all, "(**DAMAGED**)" at the end of a
-// damaged compressed stream, else "(**EOF**)".
+// it. The message shown at the end: "(*READ ERROR*)" once a read of the file has failed,
+// else "(**LIMIT**)" then, "(**CUT**)" at the end of spooled input whose temporary file
+// could not hold it all, "(**DAMAGED**)" at the end of a damaged compressed stream, else
+// "(**EOF**)".
 bool at_line_limit();
 const char* end_message();
+// Notes for standard error, once each for the path, why a read of the viewed file failed
+// and why its spooled input was cut, if either was; before the stream is closed.
+void note_input_failures();
 // Whether the stream has met the end of the file, and not only of the spooled input that
 // has arrived so far: only then is the last line known.
 bool at_end_of_input();
@@ -103,6 +107,10 @@ uint16_t draw_page_after(int32_t s, int16_t h);
 uint16_t draw_first_page(int16_t h, uint16_t ruler_row);
 // Called, when set, after each page draw_page draws (the fuzzers count pages with it).
 extern void (*page_drawn_watch)();
+// The status area with message for the screen as it stands, as a read that waits for
+// spooled input shows it: for the page last drawn, or, while draw_page is drawing one,
+// for that page, whose rows not drawn yet are blanked first in the current colours.
+void draw_status_so_far(const char* message);
 
 // --- The status area and the screen's colours (status.cpp) -----------------------------
 
@@ -145,8 +153,9 @@ void show_alert(int16_t column, const char* text);
 // Shows text centred on row 1 of the viewing area in black on red with a beep, waits for
 // a key and sets the text colours again.
 void alert_and_wait(const std::string& text);
-// The file could not be opened: "Can't read" with the upper-cased name in the middle of a
-// cleared screen, a beep, one key, and a plain cleared screen again.
+// The file could not be opened: noted for standard error with dos_open_reason, then
+// "Can't read" with the upper-cased name in the middle of a cleared screen, a beep, one
+// key, and a plain cleared screen again.
 void report_open_failure(const char* path);
 
 // --- Counting ahead (count_ahead.cpp) --------------------------------------------------

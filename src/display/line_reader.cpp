@@ -1,7 +1,9 @@
 // The line reader: takes one display line at a time out of the viewed file, under the
 // text rule or the byte rule, and records where each line read ends.
 #include <algorithm>
+#include <cstring>
 
+#include "console/console.h"
 #include "display/display.h"
 #include "frame/dos.h"
 #include "frame/state.h"
@@ -139,9 +141,19 @@ bool at_line_limit() {
 }
 
 const char* end_message() {
+    if (dos_read_error(vs.view_fp) != 0) return "(*READ ERROR*)";
     if (at_line_limit()) return "(**LIMIT**)";
     if (!dos_input_cut(vs.view_fp).empty()) return "(**CUT**)";
     return dos_input_damaged(vs.view_fp) ? "(**DAMAGED**)" : "(**EOF**)";
+}
+
+void note_input_failures() {
+    if (!vs.view_fp) return;
+    // A failure met again after the file was taken back from an outside program is one.
+    if (int error = dos_read_error(vs.view_fp); error != 0)
+        note_unviewable(vs.full_path.c_str(), std::strerror(error), true);
+    if (std::string cut = dos_input_cut(vs.view_fp); !cut.empty())
+        note_unviewable(vs.full_path.c_str(), cut.c_str(), true);
 }
 
 bool at_end_of_input() {
@@ -206,6 +218,9 @@ ahead_match find_ahead(int k, std::string_view text, bool fold) {
 }
 
 bool read_to_line(uint16_t& count, uint16_t target, last_line_rule rule) {
+    // No look at the keyboard flushes the screen while this reads: the status area with
+    // "(*Reading*)" is shown before the read, not with the page after it.
+    con_flush();
     take_counted_lines(count, target);
     while (count != target) {
         pass_ahead(count, look_ahead(count, target - count));

@@ -2,6 +2,7 @@
 // the line index as it is read, then the status area and the ruler.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "console/ascii.h"
 #include "console/console.h"
@@ -13,6 +14,15 @@ namespace {
 
 constexpr int16_t columns_shown = 79; // column 80 stays blank
 constexpr size_t expanded_max = 298;  // longest expanded line
+
+// The page draw_page is drawing: the line on its row 1, its offset and the row being
+// drawn; row 0 while no page is being drawn.
+struct page_in_progress {
+    uint16_t top = 0;
+    int16_t h = 0;
+    uint16_t row = 0;
+};
+page_in_progress drawing;
 
 // Display line n has met the end of the file: the last line becomes known (n itself when
 // the read gave a line, the one before when it met the end at once), and the message says
@@ -60,6 +70,25 @@ void write_row(uint16_t r, size_t len, int16_t h) {
     con_write_n(vs.show_buf.data() + from, len - from);
 }
 
+// Draws the len bytes of line_buf on row r as a line of the page, from position h on.
+void show_line_buf(uint16_t r, size_t len, int16_t h) {
+    char* line = vs.line_buf.data();
+    // In a text file BEL, LF and CR would ring or move the cursor: they are drawn as blanks.
+    if (vs.file_kind == kind_text) blank_bytes(line, len, "\a\n\r");
+    len = shown_cells(line, len);
+    line[len] = 0;
+    write_row(r, make_show_line(len), h);
+}
+
+// Draws on row r what has come of the line a read is waiting to go on with, and leaves
+// line_buf as the read left it.
+void show_line_so_far(uint16_t r, int16_t h) {
+    const auto n = static_cast<size_t>(dos_line_so_far(vs.view_fp));
+    std::string kept(vs.line_buf.data(), n + 1);
+    show_line_buf(r, n, h);
+    std::memcpy(vs.line_buf.data(), kept.data(), n + 1);
+}
+
 // Reads, records and draws the display line after line `start` on row r. The end is
 // looked for after the line is recorded, so that line 65000 ends the file as a last line
 // without a line end would.
@@ -68,13 +97,7 @@ void draw_row(uint16_t r, int16_t width, int16_t h, uint16_t& start) {
     ++start;
     record_line(start);
     if (at_end_of_input()) note_end_of_file(start);
-    char* line = vs.line_buf.data();
-    size_t len = std::strlen(line);
-    // In a text file BEL, LF and CR would ring or move the cursor: they are drawn as blanks.
-    if (vs.file_kind == kind_text) blank_bytes(line, len, "\a\n\r");
-    len = shown_cells(line, len);
-    line[len] = 0;
-    write_row(r, make_show_line(len), h);
+    show_line_buf(r, std::strlen(vs.line_buf.data()), h);
 }
 
 } // namespace
@@ -98,12 +121,36 @@ uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
     } else if (start > 1) {
         seek_entry(start);
     }
-    for (uint16_t r = 1; r <= page_rows; ++r) draw_row(r, width, h, start);
+    drawing.top = static_cast<uint16_t>(start + 1);
+    drawing.h = h;
+    {
+        // Also when a wait for input ends the program in the middle of the page.
+        struct page_done {
+            ~page_done() { drawing.row = 0; }
+        } done;
+        for (uint16_t r = 1; r <= page_rows; ++r) {
+            drawing.row = r;
+            draw_row(r, width, h, start);
+        }
+    }
     vs.top_line = start - 20;
     show_status(vs.top_line, h, "");
     if (vs.ruler_on == mode_on) draw_ruler(h, ruler_row);
     if (page_drawn_watch) page_drawn_watch();
     return start;
+}
+
+void draw_status_so_far(const char* message) {
+    if (drawing.row == 0) return draw_status(vs.top_line, vs.h_offset, message);
+    // The row being read shows what has come of its line; the rows after it still show
+    // the page before: blanked, as rows past the lines that have come are, so that no
+    // line shows twice.
+    show_line_so_far(drawing.row, drawing.h);
+    for (uint16_t r = drawing.row + 1; r <= page_rows; ++r) {
+        con_goto(1, r);
+        con_clear_eol();
+    }
+    draw_status(drawing.top, drawing.h, message);
 }
 
 uint16_t draw_page_after(int32_t s, int16_t h) {

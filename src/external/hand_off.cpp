@@ -43,6 +43,7 @@ void clear_reading() {
 void let_go_of_file() {
     // Spooled input is the viewer's own copy, the only one there is: it is kept as it is.
     if (dos_spooled(vs.view_fp)) return;
+    note_input_failures();
     stamp_before = dos_stamp(vs.view_fp);
     kept_index.swap(vs.line_index);
     std::vector<int32_t>().swap(vs.line_index);

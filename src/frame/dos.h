@@ -55,6 +55,10 @@ bool dos_input_damaged(dos_stream* s);
 // (a full TMPDIR): "cannot write the spool in /tmp: No space left on device". The
 // stream then ends with what was written. Empty when it was not.
 std::string dos_input_cut(dos_stream* s);
+// The errno of the first read of the stream that failed (or of the source its spooled
+// input was read from), 0 while none has. A failed read ends reading as the end of the
+// file does: the end-of-file flag is set.
+int dos_read_error(dos_stream* s);
 // Takes what the input has now, without waiting (a few chunks at most). Returns whether
 // bytes were added.
 bool dos_pump_input(dos_stream* s);
@@ -99,11 +103,14 @@ void dos_seek_end(dos_stream* s);
 int64_t dos_tell(dos_stream* s);
 // Reads at most n - 1 bytes, stopping after an LF, which is kept; the bytes are followed
 // by a zero. Returns the number of bytes stored; 0 means the end of the file was met at
-// once. A read error counts as the end of the file.
+// once. A read error ends the line as the end of the file does (dos_read_error).
 int dos_gets(char* buf, int n, dos_stream* s);
 // A display line by the text rule, as dos_gets takes it, but measured as the stream
 // measures lines (dos_count_chars): buf then needs room for 4 * (n - 1) + 1 bytes.
 int dos_get_line(char* buf, int n, dos_stream* s);
+// While dos_gets or dos_get_line waits for spooled input to go on: how many bytes of the
+// line they are reading are in their buffer so far. 0 at any other time.
+int dos_line_so_far(const dos_stream* s);
 // Takes the bytes dos_get_line(buf, n, s) would store, without storing them; returns their
 // count.
 int dos_skip_line(int n, dos_stream* s);

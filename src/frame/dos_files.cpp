@@ -35,10 +35,12 @@ struct dos_stream {
     size_t block_len = 0;       // bytes of block holding file data
     size_t at = 0;              // read position inside block; may equal block_len
     bool eof = false;           // a read has met the end of the file since the last seek
+    int error = 0;              // errno of the first read that failed, 0 while none has
     dos_spool* spool = nullptr; // the spool that fills the file, for spooled input
     bool end_pending = false;   // the end met is only the end of what has arrived
     int64_t date = -1;          // the time to show for spooled input, -1 for its own
     bool chars = false;         // lines are measured in UTF-8 characters, not bytes
+    int line_so_far = 0;        // bytes of the line being read already in the reader's buffer
     struct stat source {};      // the file or pipe spooled input comes from
 };
 
@@ -52,7 +54,8 @@ constexpr size_t first_read = 4 * 1024;
 constexpr size_t read_growth = 4;
 
 // Refills the block from the current read position. False when nothing more can be read:
-// the end of the file, or a read error, which counts as the end.
+// the end of the file, or a read error, which ends reading as the end does and is
+// remembered.
 bool refill(dos_stream* s) {
     int64_t pos = s->block_start + static_cast<int64_t>(s->at);
     size_t want = std::clamp(s->block_len * read_growth, first_read, s->block.size());
@@ -61,10 +64,12 @@ bool refill(dos_stream* s) {
         do {
             got = pread(s->fd, s->block.data(), want, pos);
         } while (got < 0 && errno == EINTR);
+        if (got < 0 && s->error == 0) s->error = errno;
         s->block_start = pos;
         s->at = 0;
         s->block_len = got > 0 ? static_cast<size_t>(got) : 0;
-        if (s->block_len > 0 || !s->spool || spool_complete(s->spool)) return s->block_len > 0;
+        if (got < 0 || s->block_len > 0 || !s->spool || spool_complete(s->spool))
+            return s->block_len > 0;
         // Spooled input that has not all arrived: wait for more, unless a key comes.
         if (!spool_more(s->spool) && !spool_complete(s->spool)) {
             s->end_pending = true;
@@ -241,7 +246,8 @@ bool dos_copy_view(const char* path, bool raw) {
     options.bounded = false;
     dos_spool* sp = spool_open(v.fd, options, STDOUT_FILENO);
     bool ok = sp && spool_drain(sp);
-    if (!ok) open_reason = std::strerror(errno ? errno : EIO);
+    const int read_error = sp ? spool_read_error(sp) : 0;
+    if (!ok) open_reason = std::strerror(read_error ? read_error : errno ? errno : EIO);
     spool_close(sp);
     return ok;
 }
@@ -274,6 +280,11 @@ bool dos_input_damaged(dos_stream* s) {
 
 std::string dos_input_cut(dos_stream* s) {
     return s->spool ? spool_cut(s->spool) : "";
+}
+
+int dos_read_error(dos_stream* s) {
+    if (s->error != 0 || !s->spool) return s->error;
+    return spool_read_error(s->spool);
 }
 
 bool dos_pump_input(dos_stream* s) {
@@ -379,8 +390,10 @@ int take_line_chars(char* buf, int n, dos_stream* s) {
             ++taken;
             lf = c == '\n';
         }
+        if (buf) s->line_so_far = taken;
         if (lf) break;
     }
+    s->line_so_far = 0;
     return taken;
 }
 
@@ -399,7 +412,9 @@ int take_line(char* buf, int n, dos_stream* s) {
         s->at += take;
         taken += static_cast<int>(take);
         if (lf) break;
+        if (buf) s->line_so_far = taken; // a wait for spooled input may come next
     }
+    s->line_so_far = 0;
     return taken;
 }
 
@@ -410,6 +425,10 @@ int dos_gets(char* buf, int n, dos_stream* s) {
     int stored = take_line(buf, n, s);
     buf[stored] = 0;
     return stored;
+}
+
+int dos_line_so_far(const dos_stream* s) {
+    return s->line_so_far;
 }
 
 int dos_get_line(char* buf, int n, dos_stream* s) {

@@ -455,6 +455,7 @@ struct dos_spool {
     bool failed = false; // a write to the file failed
     int write_error = 0; // and the system's reason, an errno
     std::string dir;     // the directory the spool's own file was made in
+    int read_error = 0;  // errno of a read of the source that failed, which ended it
     int rule = -1;       // the viewer's reading rule, -1 while not told
     long text_lines = 0, byte_lines = 0;
     int text_run = 0, byte_run = 0;
@@ -647,6 +648,7 @@ bool read_source(dos_spool* sp, int timeout_ms) {
     ssize_t got = read(sp->source, buf, sp->length == 0 ? first_chunk : sizeof buf);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     int64_t before = sp->length;
+    if (got < 0) sp->read_error = errno;
     if (got <= 0) {
         source_ended(sp);
     } else if (!sp->head_seen) {
@@ -702,7 +704,7 @@ bool spool_more(dos_spool* sp) {
 
 bool spool_drain(dos_spool* sp) {
     while (!sp->complete && !sp->failed) read_source(sp, -1);
-    return !sp->failed;
+    return !sp->failed && sp->read_error == 0;
 }
 
 bool spool_complete(const dos_spool* sp) {
@@ -720,6 +722,10 @@ bool spool_damaged(const dos_spool* sp) {
 std::string spool_cut(const dos_spool* sp) {
     if (!sp->failed || !sp->own_file) return "";
     return "cannot write the spool in " + sp->dir + ": " + std::strerror(sp->write_error);
+}
+
+int spool_read_error(const dos_spool* sp) {
+    return sp->read_error;
 }
 
 int spool_source(const dos_spool* sp) {

@@ -31,7 +31,7 @@ bool spool_pump(dos_spool* sp);
 // a key is waiting (false): the viewer shows what has arrived and acts on the key.
 bool spool_more(dos_spool* sp);
 // Takes everything the source has, waiting for it, with no keyboard (the copy to an
-// output that is not a terminal). False when it could not all be written.
+// output that is not a terminal). False when it could not all be written or read.
 bool spool_drain(dos_spool* sp);
 // Whether the source has ended (or was let go at the bound): nothing more will come.
 bool spool_complete(const dos_spool* sp);
@@ -44,6 +44,8 @@ bool spool_damaged(const dos_spool* sp);
 // write the spool in DIR: " and the system's reason. It then holds what was written
 // before and is complete. Empty when it was not cut.
 std::string spool_cut(const dos_spool* sp);
+// The errno of the read of the source that failed and so ended it, 0 when none did.
+int spool_read_error(const dos_spool* sp);
 // The source's descriptor while it is open, else -1.
 int spool_source(const dos_spool* sp);
 // Which rule the viewer reads the spool by (0 text, 1 bytes): the bound then counts

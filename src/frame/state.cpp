@@ -1,8 +1,18 @@
 #include "frame/state.h"
 
+#include <algorithm>
+
+#include "console/safe_text.h"
 #include "frame/dos.h"
 
 viewer_state vs;
+
+namespace {
+
+// What goes to standard error once the terminal is the user's again, one line each.
+std::vector<std::string> reports;
+
+} // namespace
 
 // The ruler row: corners at both ends, an up arrow every ten columns from column 5,
 // ticks between. Column c of the screen shows byte c - 1.
@@ -34,4 +44,20 @@ void forget_file_counts() {
     vs.limit_met = mode_off;
     vs.lines_indexed = 0;
     vs.search_failed = mode_off;
+}
+
+void note_unviewable(const char* path, const char* reason, bool once) {
+    std::string line = "orvo: " + outside_text(path) + ": " + reason;
+    if (once && std::find(reports.begin(), reports.end(), line) != reports.end()) return;
+    reports.push_back(line);
+}
+
+bool reports_noted() {
+    return !reports.empty();
+}
+
+std::vector<std::string> take_reports() {
+    std::vector<std::string> taken;
+    taken.swap(reports);
+    return taken;
 }

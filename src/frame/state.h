@@ -126,6 +126,15 @@ extern const char goto_blank[10];
 
 // Puts the viewer state back to its values at program start, closing what is open.
 void reset_viewer_state();
+// Notes that path could not be viewed, or not wholly, and why, for standard error once
+// the terminal is the user's again: the line "orvo: PATH: reason"; the exit status is
+// then 1. With once, a line already noted is not noted again.
+void note_unviewable(const char* path, const char* reason, bool once = false);
+// Whether lines are noted and not yet taken.
+bool reports_noted();
+// The lines noted for standard error and not yet taken, which are then forgotten.
+std::vector<std::string> take_reports();
+
 // Forgets what reading the file has found out: its last line, whether a page met its end
 // or the line limit, which line-index entries hold, and that a search ran to its end.
 // Closing a file does this, and so does taking back a file that changed meanwhile.

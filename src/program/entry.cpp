@@ -22,8 +22,6 @@
 
 namespace {
 
-// What goes to standard error once the terminal is the user's again, one line each.
-std::vector<std::string> reports;
 // The line the next file viewed opens at (+N), 0 for its first page.
 uint16_t start_line = 0;
 
@@ -101,11 +99,10 @@ void copy_arguments(const std::vector<std::string>& files) {
 // Writes what is to be said on standard error and forgets it. Returns whether there was
 // anything.
 bool flush_reports() {
-    for (const std::string& line : reports) std::fprintf(stderr, "%s\n", line.c_str());
+    const std::vector<std::string> lines = take_reports();
+    for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    bool any = !reports.empty();
-    reports.clear();
-    return any;
+    return !lines.empty();
 }
 
 // Whether the options end the program before any file: --help, --version, a wrong one,
@@ -164,10 +161,6 @@ program_options read_command_line(int argc, char** argv) {
 
 } // namespace
 
-void note_unviewable(const char* path, const char* reason) {
-    reports.push_back("orvo: " + outside_text(path) + ": " + reason);
-}
-
 uint16_t take_start_line() {
     uint16_t line = start_line;
     start_line = 0;
@@ -187,14 +180,14 @@ int orvo_main(int argc, char** argv) {
     con_whole_screen();
     take_settings(options);
     start_line = options.start_line;
-    reports.clear();
+    take_reports();
     int status = 0;
     try {
         view_arguments(options.files);
     } catch (const program_end& end) {
         status = end.status;
     }
-    if (status == 0 && !reports.empty()) status = 1;
+    if (status == 0 && reports_noted()) status = 1;
     return status;
 }
 
@@ -205,12 +198,6 @@ void view_file_list(const char* pattern) {
     for (const std::string& path : matches) view_file(path.c_str());
     plain_screen();
     con_cursor(2);
-}
-
-std::vector<std::string> take_reports() {
-    std::vector<std::string> taken;
-    taken.swap(reports);
-    return taken;
 }
 
 int orvo_program(int argc, char** argv) {

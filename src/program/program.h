@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 // The whole program: the command line, the usage text or the files viewed in turn.
 // Returns the exit status. Expects the console backend to be attached already.
@@ -24,10 +22,5 @@ void make_date_text();
 // be viewed. Returns the exit status.
 int orvo_program(int argc, char** argv);
 
-// Notes that path could not be viewed, and why, for standard error once the terminal is
-// the user's again; the exit status is then 1.
-void note_unviewable(const char* path, const char* reason);
-// The lines noted for standard error and not yet written, which are then forgotten.
-std::vector<std::string> take_reports();
 // The line the first file viewed opens at (+N), once; 0 when it opens at its first page.
 uint16_t take_start_line();

@@ -87,13 +87,11 @@ void reset_file_fields() {
     vs.h_offset = 0;
 }
 
-// Closes the viewed file, and the count ahead's own stream on it with it. Input that was
-// cut because its temporary file could not be written is reported at exit, as a file
-// that could not be viewed is.
+// Closes the viewed file, and the count ahead's own stream on it with it; a read of it
+// that failed, or input cut because its temporary file could not be written, is noted
+// for standard error.
 void close_view_fp() {
-    // The stream is gone when the file was lost in a hand-off.
-    if (std::string cut = vs.view_fp ? dos_input_cut(vs.view_fp) : ""; !cut.empty())
-        note_unviewable(vs.full_path.c_str(), cut.c_str());
+    note_input_failures();
     count_ahead_forget();
     dos_close(vs.view_fp);
     vs.view_fp = nullptr;
@@ -148,7 +146,6 @@ void view_file(const char* path) {
     obtain_line_buffers();
     vs.view_fp = dos_open_view(path, vs.raw);
     if (!vs.view_fp) {
-        note_unviewable(path, dos_open_reason());
         report_open_failure(path);
         release(vs.line_buf);
         release(vs.show_buf);

@@ -1,6 +1,8 @@
 // End and Alt-L: reading to the end of the file, stopping the reading with a key, and
 // going to a typed line number.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/viewer_fixture.h"
 
@@ -144,6 +146,33 @@ TEST_F(end_goto_test, alt_l_prompt_and_esc) {
     run(keys{}.press(key_pgdn).press(key_alt_l).type("12").press(key_esc));
     EXPECT_EQ(shown_line(1), 1);
     EXPECT_EQ(status_message(), "(**BOF**)");
+}
+
+// Alt-L reads without a look at the keyboard, which is what shows the screen during
+// End's read: the status area with "(*Reading*)" is shown before the read all the same,
+// in place of the prompt, with the page as it was.
+TEST_F(end_goto_test, alt_l_shows_the_status_area_while_it_reads) {
+    file(numbered_lines(3000));
+    struct shown {
+        std::string row22, row24, message, top;
+        uint16_t lines_indexed;
+    };
+    static std::vector<shown> flushes;
+    flushes.clear();
+    key_script_flush_watch([] {
+        flushes.push_back(
+            {screen_line(22), screen_line(24), status_message(), screen_line(1), vs.lines_indexed});
+    });
+    run(keys{}.go_to("2500"));
+    key_script_flush_watch(nullptr);
+    EXPECT_EQ(shown_line(1), 2500);
+    auto reading = std::find_if(flushes.begin(), flushes.end(),
+                                [](const shown& f) { return f.message == "(*Reading*)"; });
+    ASSERT_NE(reading, flushes.end()) << "no flush showed (*Reading*)";
+    EXPECT_LT(reading->lines_indexed, 2500); // before the read was done
+    EXPECT_NE(reading->row22.find("Keys:"), std::string::npos) << reading->row22;
+    EXPECT_NE(reading->row24.find(" Orvo by Kirrowenna "), std::string::npos) << reading->row24;
+    EXPECT_EQ(reading->top, "line 1");
 }
 
 // A last line counted in wrap mode lies beyond the end met when reading with width 250:

@@ -114,6 +114,17 @@ TEST_F(viewer_e2e, the_scroll_region_is_the_whole_screen_again_for_a_shell_and_a
     EXPECT_EQ(pane.row(21), "line " + std::to_string(first + 20) + ": the quick brown fox");
 }
 
+// A file whose reads fail (the first page of /proc/self/mem is never mapped): the view
+// says so, and once the terminal is back standard error says why, with status 1.
+TEST_F(viewer_e2e, a_read_error_is_shown_then_reported_with_status_1) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("/proc/self/mem") + "; echo \"ended $?\"", dir.path);
+    ASSERT_TRUE(pane.wait_for("(*READ ERROR*)")) << pane.text();
+    pane.keys({"q"});
+    ASSERT_TRUE(pane.wait_for("ended 1")) << pane.text();
+    EXPECT_EQ(pane.row(1), "orvo: /proc/self/mem: Input/output error");
+}
+
 TEST_F(viewer_e2e, f10_leaves_the_page_on_the_screen) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path);

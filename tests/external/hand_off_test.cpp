@@ -180,4 +180,40 @@ TEST_F(external_test, a_changed_file_forgets_its_last_line_and_the_search_place)
     expect_own_numbers(lines_of(300, "line"), "after the shell");
 }
 
+// A file that goes away while the shell or the editor has it is reported and counted as
+// any file that cannot be viewed: once the terminal is back, standard error says why,
+// and the exit status is 1, though the next file was viewed and quit.
+struct lost_case {
+    const char* name;
+    uint16_t key;
+    const char *shell, *editor;
+    const char* reason;
+    int pauses = 0; // keys taken by the pause after Q
+};
+
+class lost_in_hand_off : public external_test, public ::testing::WithParamInterface<lost_case> {};
+
+TEST_P(lost_in_hand_off, is_reported_with_the_reason_and_status_1) {
+    const lost_case& c = GetParam();
+    dir.file("a.txt", text_of(lines_of(60, "line")));
+    dir.file("b.txt", "b line 1\n");
+    stand_in_shell(c.shell);
+    stand_in_editor(c.editor);
+    take_reports();
+    const int status = run_orvo(
+        {"a.txt", "b.txt"}, keys{}.press(c.key).times(c.pauses + 1, key_enter).press(key_q).list);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(vs.full_path, "b.txt"); // the next file followed
+    EXPECT_EQ(take_reports(), std::vector<std::string>{std::string("orvo: a.txt: ") + c.reason});
+}
+
+INSTANTIATE_TEST_SUITE_P(ways_to_lose_it, lost_in_hand_off,
+                         ::testing::Values(lost_case{"shell_removes_it", key_alt_d, "rm a.txt", "",
+                                                     "No such file or directory"},
+                                           lost_case{"shell_puts_a_directory_there", key_alt_d,
+                                                     "rm a.txt; mkdir a.txt", "", "Is a directory"},
+                                           lost_case{"editor_removes_it", key_alt_e, "",
+                                                     "rm \"$1\"", "No such file or directory", 1}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 } // namespace

@@ -1,10 +1,14 @@
 // The viewed-file stream, which files it agrees to open, and the directory search.
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -167,6 +171,51 @@ TEST_F(dos_stream_test, a_file_that_shrinks_ends_early_without_harm) {
     EXPECT_TRUE(dos_eof(s));
     dos_seek_end(s);
     EXPECT_EQ(dos_tell(s), 10);
+}
+
+// /proc/self/mem reads this process's memory at the offset of its address: a page that is
+// not mapped gives EIO. Here a page of lines with an unmapped page after it.
+struct memory_with_a_hole {
+    char* page = nullptr;
+    size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    memory_with_a_hole() {
+        void* p =
+            mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return;
+        page = static_cast<char*>(p);
+        munmap(page + size, size);
+        std::memset(page, 'x', size);
+        for (size_t i = 9; i < size; i += 10) page[i] = '\n';
+    }
+    ~memory_with_a_hole() {
+        if (page) munmap(page, size);
+    }
+    int64_t offset() const { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(page)); }
+};
+
+// A read that fails ends reading as the end of the file does, and is remembered: seeks
+// do not forget it. Where the reads succeed no error is told.
+TEST_F(dos_stream_test, a_read_that_fails_ends_reading_and_is_remembered) {
+    open_stream plain(dir.file("f", "abc\n"));
+    char buf[16];
+    while (dos_gets(buf, 16, plain) > 0) {}
+    EXPECT_EQ(dos_read_error(plain), 0);
+
+    open_stream mem("/proc/self/mem");
+    memory_with_a_hole hole;
+    if (!mem.s || !hole.page) GTEST_SKIP() << "no /proc/self/mem here";
+    EXPECT_EQ(dos_gets(buf, 16, mem), 0); // address 0 is never mapped
+    EXPECT_TRUE(dos_eof(mem));
+    EXPECT_EQ(dos_read_error(mem), EIO);
+
+    dos_seek(mem, hole.offset());
+    EXPECT_FALSE(dos_eof(mem));
+    int lines = 0;
+    while (dos_gets(buf, 16, mem) == 10) ++lines;
+    EXPECT_EQ(lines, static_cast<int>(hole.size / 10)); // every line before the hole
+    EXPECT_TRUE(dos_eof(mem));
+    EXPECT_EQ(dos_getc(mem), -1);
+    EXPECT_EQ(dos_read_error(mem), EIO);
 }
 
 class dos_open_test : public orvo_test {};

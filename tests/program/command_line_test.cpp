@@ -271,7 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "orvo: none.txt: No such file or directory\norvo: sub: Is a directory\n"
                      "orvo: *.none: no file matches\n"},
         program_case{
-            "the_double_dash", {"--", "-x"}, 1, "", "orvo: -x: No such file or directory\n"}),
+            "the_double_dash", {"--", "-x"}, 1, "", "orvo: -x: No such file or directory\n"},
+        // The first page of /proc/self/mem is never mapped: its read fails with EIO.
+        program_case{"a_read_error",
+                     {"/proc/self/mem", "a.txt"},
+                     1,
+                     "alpha\r\nbeta\n",
+                     "orvo: /proc/self/mem: Input/output error\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -3,10 +3,13 @@
 // the key that ends the wait; the bound and the producer it lets go; mark, S)ame, print,
 // Alt-D and Alt-E on spooled text; --raw; and the real program copying spooled input to
 // an output that is not a terminal.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,6 +264,70 @@ TEST_F(spooled_input_test, the_end_banner_waits_for_the_real_end) {
     EXPECT_EQ(status_l(), "L 21");
 }
 
+// The viewing area and T as they stood when each key was typed, and at the end.
+struct page_seen {
+    std::vector<std::string> rows;
+    std::string t;
+    bool operator==(const page_seen&) const = default;
+};
+std::vector<page_seen> seen;
+
+void see_page() {
+    page_seen p;
+    for (int row = 1; row <= 21; ++row) p.rows.push_back(screen_line(row));
+    p.t = status_t();
+    seen.push_back(p);
+}
+
+struct paging_case {
+    const char* name;
+    std::vector<uint16_t> keys;
+    int end_waits = -1; // the key typed while End waits for the input's end, if any
+};
+
+class paging_past_what_has_come : public spooled_input_test,
+                                  public ::testing::WithParamInterface<paging_case> {};
+
+// Keys that page past the last line that has come, each typed while the command before
+// waits for more: every screen is the one the same keys give on a file of the same lines
+// (rows past the last line blank, none shown twice, T the line on row 1), but while End
+// waits for the input's end, which a file does not make it do.
+TEST_P(paging_past_what_has_come, shows_what_a_file_of_the_same_lines_shows) {
+    const paging_case& c = GetParam();
+    key_script_watch(see_page);
+    dir.file("same.txt", lines(1, 60));
+    keys on_file, on_pipe;
+    for (uint16_t key : c.keys) {
+        on_file.press(key);
+        on_pipe.during_read(key, at_input_wait);
+    }
+    seen.clear();
+    ASSERT_EQ(run_orvo({"same.txt"}, on_file.list), status_script_end);
+    see_page();
+    const std::vector<page_seen> from_file = seen;
+
+    reset_all();
+    seen.clear();
+    in.write(lines(1, 60));
+    ASSERT_EQ(run_orvo({}, on_pipe.list), status_script_end);
+    see_page();
+    ASSERT_EQ(seen.size(), from_file.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (static_cast<int>(i) == c.end_waits + 1) continue; // typed while End waits
+        EXPECT_EQ(seen[i], from_file[i]) << "after key " << i << ": T " << seen[i].t << ", row 1 "
+                                         << seen[i].rows[0] << ", row 21 " << seen[i].rows[20];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    keys, paging_past_what_has_come,
+    ::testing::Values(
+        paging_case{"pgdn_pgdn_down_down_up_pgup",
+                    {key_pgdn, key_pgdn, key_down, key_down, key_up, key_pgup}},
+        paging_case{"end_down_down_up", {key_end, key_down, key_down, key_up}, 0},
+        paging_case{"down_from_the_page_end_shows", {key_pgdn, key_end, key_down, key_down}, 1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // Alt-L to a line that has not come waits too; a key shows the lines that have.
 TEST_F(spooled_input_test, go_to_a_line_still_to_come_waits_for_it) {
     in.write(lines(1, 30));
@@ -286,6 +353,22 @@ TEST_F(spooled_input_test, a_line_still_being_written_shows_whole_while_the_inpu
     ASSERT_EQ(run_orvo({}, keys{}.during_read(key_down, at_input_wait).list), status_script_end);
     EXPECT_EQ(row_2, "Continue? [y/n]");
     EXPECT_FALSE(dos_input_complete(vs.view_fp));
+}
+
+// While a page waits for a line still being written, its row shows what has come of
+// it, the rows after it are blank and T is the new page's top.
+TEST_F(spooled_input_test, a_row_waiting_for_its_line_shows_what_has_come) {
+    in.write(lines(1, 30) + "Continue? [y/n]");
+    static std::vector<std::string> during;
+    during.clear();
+    key_script_watch([] {
+        during = {screen_line(9), screen_line(10), screen_line(11), status_t()};
+    });
+    // The key typed during PgDn's wait takes the screen as it stands then.
+    keys k;
+    k.press(key_pgdn).during_read(key_down, at_input_wait);
+    ASSERT_EQ(run_orvo({}, k.list), status_script_end);
+    EXPECT_EQ(during, (std::vector<std::string>{"line 30", "Continue? [y/n]", "", "22"}));
 }
 
 // A hyperlink begun and never ended hides nothing: its bytes show as glyphs up to its
@@ -586,6 +669,38 @@ TEST_F(spooled_input_test, raw_shows_the_compressed_bytes_and_the_date_is_the_fi
     EXPECT_FALSE(dos_spooled(vs.view_fp));
     EXPECT_EQ(vs.file_kind, kind_binary);
     EXPECT_EQ(vs.date_text, "File Date: 02/03/01 @ 04:05:06 ");
+}
+
+// Input whose read fails (a TCP connection reset after 30 lines): the lines that came,
+// then "(*READ ERROR*)" in place of "(**EOF**)", and standard error says why at the end,
+// with status 1.
+TEST_F(spooled_input_test, a_read_error_of_the_input_is_shown_and_reported) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    int viewer_end = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(viewer_end, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    int writer = accept(listener, nullptr, nullptr);
+    close(listener);
+    const std::string sent = lines(1, 30);
+    ASSERT_EQ(write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    linger reset{1, 0}; // closing sends a reset: the reader's next read fails
+    setsockopt(writer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(writer);
+    dup2(viewer_end, STDIN_FILENO);
+    close(viewer_end);
+    take_reports();
+    ASSERT_EQ(run_orvo({}, keys{}.press(key_end).press(key_down).press(key_q).list), 1);
+    EXPECT_EQ(take_reports(), std::vector<std::string>{"orvo: -: Connection reset by peer"});
+    ASSERT_GE(shots.size(), 3u);
+    EXPECT_EQ(shots[1].bottom, "line 30");
+    EXPECT_EQ(shots[1].l, "L 30");
+    EXPECT_EQ(shots[2].message, "(*READ ERROR*)"); // Down at the end
 }
 
 // A cut stream: what could be decompressed, then the end, "(**DAMAGED**)" for "(**EOF**)".

@@ -1,6 +1,7 @@
 // Opening a file, the report of a file that cannot be read, and the two ways of closing:
 // a quit key and F10.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "frame/dos.h"
 #include "program/program.h"
@@ -67,6 +68,33 @@ TEST_F(view_file_test, a_name_that_cannot_be_read_is_reported) {
         EXPECT_TRUE(rows_plain(1, 25));
         EXPECT_TRUE(vs.line_buf.empty());
         EXPECT_TRUE(vs.show_buf.empty());
+    }
+}
+
+// A file whose reads fail (the first page of /proc/self/mem is never mapped) is not an
+// empty file: the message field says so on every page that meets it, and standard error
+// says why, once however often the reads failed; the exit status is 1, after q or F10.
+TEST_F(view_file_test, a_read_error_is_shown_and_reported) {
+    if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem here";
+    EXPECT_EQ(run_orvo({"/proc/self/mem"}, {}), status_script_end);
+    EXPECT_EQ(status_message(), "(*READ ERROR*)");
+    EXPECT_EQ(screen_line(1), "");
+    for (uint16_t quit : {key_q, key_f10}) {
+        SCOPED_TRACE(quit);
+        reset_all();
+        take_reports();
+        dir.file("after.txt", "after\n");
+        static std::vector<std::string> messages;
+        messages.clear();
+        key_script_command_watch([] { messages.push_back(status_message()); });
+        const int status = run_orvo({"/proc/self/mem", "after.txt"},
+                                    {{key_end}, {key_down}, {key_home}, {quit}, {key_q}});
+        key_script_command_watch(nullptr);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(take_reports(),
+                  std::vector<std::string>{"orvo: /proc/self/mem: Input/output error"});
+        ASSERT_GE(messages.size(), 4u); // after the first page, End, Down and Home
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(messages[i], "(*READ ERROR*)") << i;
     }
 }
 

@@ -13,6 +13,7 @@ size_t script_next = 0;
 int script_polls = 0; // empty key_waiting answers since the last key was taken
 void (*script_watch)() = nullptr;
 void (*command_watch)() = nullptr;
+void (*flush_watch)() = nullptr;
 
 // Hands out the next key of the script.
 void script_give() {
@@ -81,9 +82,13 @@ bool script_wait_fd(int fd, int timeout_ms, bool idle) {
 
 void nothing() {}
 
+void script_flush() {
+    if (flush_watch) flush_watch();
+}
+
 const con_backend script_backend = {
-    nothing,     script_fill,           nothing,       nothing, script_fill_polls,
-    script_idle, script_before_command, script_wait_fd};
+    script_flush, script_fill,           nothing,       nothing, script_fill_polls,
+    script_idle,  script_before_command, script_wait_fd};
 
 } // namespace
 
@@ -105,4 +110,8 @@ void key_script_watch(void (*before_key)()) {
 
 void key_script_command_watch(void (*before_command)()) {
     command_watch = before_command;
+}
+
+void key_script_flush_watch(void (*on_flush)()) {
+    flush_watch = on_flush;
 }

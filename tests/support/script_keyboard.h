@@ -35,3 +35,7 @@ void key_script_watch(void (*before_key)());
 // Calls before_command (nullptr: nothing) each time the command loop is about to read
 // the next command key. It stays set across key_script calls.
 void key_script_command_watch(void (*before_command)());
+// Calls on_flush (nullptr: nothing) each time the program shows the grid on the terminal,
+// so that a test can see what the user sees at that moment. It stays set across
+// key_script calls.
+void key_script_flush_watch(void (*on_flush)());
