@@ -21,7 +21,7 @@ struct dos_stream;
 dos_stream* dos_open_shared(const char* path);
 // Why the last dos_open_shared, dos_open_view or dos_copy_view failed: the system's words
 // for it ("No such file or directory", "Permission denied", "Is a directory"), or "Not a
-// regular file", "standard input is a terminal".
+// regular file", "standard input is a terminal", "standard input was already read".
 const char* dos_open_reason();
 
 // --- Spooled input (dos_spool.cpp) ---------------------------------------------------
