@@ -186,8 +186,8 @@ struct dos_editor {
     bool is_q = false;
 };
 dos_editor dos_find_editor();
-// A path as an argument for another program: one that begins with '-' gets "./" in front,
-// so that it cannot be taken for an option.
+// A path as an argument for another program: one that begins with '-' or '+' gets "./"
+// in front, so that it cannot be taken for an option or a command.
 std::string dos_path_argument(const std::string& path);
 // Runs the editor directly, never through a shell, and waits for it: Q as "Q path
 // -N<line>", the user's editor as "words... +<line> path". False when it could not be
