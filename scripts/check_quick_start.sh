@@ -8,16 +8,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash scripts/install-deps.sh git
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvo-quick-start-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+git -c advice.detachedHead=false clone --quiet . "$work/orvo"
+cd "$work/orvo"
 line=$(sed -n 's/^    \(bash scripts\/install-deps\.sh build && .*\)$/\1/p' README.md | head -n 1)
 if [ -z "$line" ]; then
     echo "check_quick_start: README.md has no quick start line" >&2
     exit 1
 fi
-bash scripts/install-deps.sh git
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvo-quick-start-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-git clone --quiet . "$work/orvo"
-cd "$work/orvo"
 
 # Runs the quick start and checks that the viewer copied the README.
 quick_start() {
