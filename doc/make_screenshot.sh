@@ -23,7 +23,7 @@ if ((${#need[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
-cmake -S . -B "$build" >/dev/null
+cmake -S . -B "$build" -G Ninja >/dev/null # as the README and scripts/test.sh configure build/
 cmake --build "$build" --target orvo >/dev/null
 
 tmp=$(mktemp -d)

@@ -3,20 +3,26 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then a short run of each
 # fuzzer (build-fuzz/, see fuzz/README.md). Before them it checks the layers, the layout
 # (clang-format) and, after the first build, clang-tidy. Any failure fails the script.
+# With --build-only it installs what is missing and makes the normal build, nothing more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+build_only=false
+[ "${1:-}" = --build-only ] && build_only=true
 bash scripts/install-deps.sh
 jobs=$(nproc)
 fuzz_seconds=${ORVO_FUZZ_SECONDS:-30}
 
-echo "== layers and style"
-bash scripts/check_layers.sh
-bash scripts/check_style.sh
+if ! $build_only; then
+    echo "== layers and style"
+    bash scripts/check_layers.sh
+    bash scripts/check_style.sh
+fi
 
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
+$build_only && exit 0
 bash scripts/check_tidy.sh build "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

@@ -19,7 +19,7 @@ struct help_line {
 // Rows 1, 3, 7, 13, 21, 23 and 25 stay blank.
 // clang-format off
 const help_line help_page[] = {
-    { 2, 16, "Orvos Version 1.15c by Kirrowenna"},
+    { 2, 16, "Orvos Version " ORVO_VERSION " by Kirrowenna"},
     { 4,  5, "Use PgUp, PgDn, Home, End - Up, Down, Left and Right Arrow keys"},
     { 5,  5, "Quit with a clear screen by pressing the Escape, X, x, Q or q key"},
     { 6,  5, "Quit and save the screen by pressing the F10 key"},

@@ -448,6 +448,11 @@ key_decoded key_decode(std::string_view in, bool timed_out, key_dialect dialect)
     return decode_utf8(in, timed_out);
 }
 
+bool key_sequence_begun(std::string_view in) {
+    if (in.size() >= 2 && in[0] == esc && in[1] == esc) in.remove_prefix(1);
+    return in.size() >= 2 && in[0] == esc && (in[1] == '[' || in[1] == 'O');
+}
+
 size_t key_decode_all(std::string_view in, bool timed_out, std::vector<uint16_t>& keys,
                       key_dialect dialect) {
     size_t done = 0;

@@ -33,6 +33,12 @@ struct key_decoded {
 // Esc, ESC and one byte is Alt with it, a longer fragment is swallowed).
 key_decoded key_decode(std::string_view in, bool timed_out, key_dialect dialect = {});
 
+// Whether in begins with a sequence already under way: ESC [ or ESC O, with or without an
+// ESC for Alt before it. Its rest may come much later than a terminal's own burst (a
+// sequence split in transit, over ssh), so it is waited for far longer than the moment a
+// lone ESC waits to be told from the Esc key.
+bool key_sequence_begun(std::string_view in);
+
 // Appends the codes of every whole key at the start of in to keys (swallowed ones are
 // left out) and returns the number of bytes used; an incomplete key at the end is left
 // unless timed_out.

@@ -48,6 +48,9 @@ constexpr int flush_every_ms = 40; // flushes during long reads, at most this of
 // of nanoseconds, a clock read on some virtual machines as much, so the clock is read
 // every few microseconds and the tty still looked at about once a millisecond.
 constexpr int polls_per_clock = 16;
+// How long a sequence begun (ESC [, ESC O) waits for the rest of it: over ssh its pieces
+// can come a few hundred milliseconds apart.
+constexpr int sequence_wait_ms = 500;
 
 // Alt sends ESC before its key (xterm's metaSendsEscape, DECSET 1036), which xterm as
 // installed and mlterm otherwise leave off: they set the eighth bit for Alt. The setting
@@ -553,9 +556,15 @@ int wait_tty(int timeout_ms, int also_fd = -1) {
     return r < 0 ? -1 : p[0].revents != 0;
 }
 
+// How long the bytes of an incomplete key may wait, from the last of them, for the rest:
+// a lone ESC only long enough to tell it from the Esc key, a sequence begun far longer.
+int key_wait_ms() {
+    return key_sequence_begun(term.input) ? sequence_wait_ms : esc_wait_ms;
+}
+
 // How long the bytes of an incomplete key may still wait for the rest of it, at least 0.
 int esc_left_ms() {
-    return std::max(esc_wait_ms - static_cast<int>(ms_between(term.input_at, now())), 0);
+    return std::max(key_wait_ms() - static_cast<int>(ms_between(term.input_at, now())), 0);
 }
 
 // Turns the signals' flags into actions and ends the program once the tty is gone.
@@ -581,7 +590,7 @@ void look_at_tty(timespec t) {
     pollfd p{term.fd, POLLIN, 0};
     const timespec no_wait{};
     if (ppoll(&p, 1, &no_wait, &term.let_in) > 0) read_input();
-    if (!term.input.empty()) decode_input(ms_between(term.input_at, t) >= esc_wait_ms);
+    if (!term.input.empty()) decode_input(ms_between(term.input_at, t) >= key_wait_ms());
 }
 
 // The look at the tty during long reads: at most about once a millisecond, without a

@@ -21,7 +21,7 @@ struct dos_stream;
 dos_stream* dos_open_shared(const char* path);
 // Why the last dos_open_shared, dos_open_view or dos_copy_view failed: the system's words
 // for it ("No such file or directory", "Permission denied", "Is a directory"), or "Not a
-// regular file", "standard input is a terminal".
+// regular file", "standard input is a terminal", "standard input was already read".
 const char* dos_open_reason();
 
 // --- Spooled input (dos_spool.cpp) ---------------------------------------------------
@@ -201,8 +201,8 @@ struct dos_editor {
     bool is_q = false;
 };
 dos_editor dos_find_editor();
-// A path as an argument for another program: one that begins with '-' gets "./" in front,
-// so that it cannot be taken for an option.
+// A path as an argument for another program: one that begins with '-' or '+' gets "./"
+// in front, so that it cannot be taken for an option or a command.
 std::string dos_path_argument(const std::string& path);
 // Runs the editor directly, never through a shell, and waits for it: Q as "Q path
 // -N<line>", the user's editor as "words... +<line> path". False when it could not be

@@ -147,6 +147,29 @@ bool starts_compressed(int fd) {
     return n > 0 && spool_compressed(head, static_cast<size_t>(n));
 }
 
+// What descriptor 0 reads once standard input has been taken: the /dev/null put there.
+struct file_identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool known = false;
+};
+file_identity spent_input;
+
+// The device and inode descriptor fd reads; not known when it is closed.
+file_identity identity_of(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return {};
+    return {st.st_dev, st.st_ino, true};
+}
+
+// Whether standard input has been taken already and descriptor 0 still reads what was put
+// in its place; a new standard input on descriptor 0 is input again.
+bool standard_input_spent() {
+    file_identity now = identity_of(STDIN_FILENO);
+    return spent_input.known && now.known && now.dev == spent_input.dev &&
+           now.ino == spent_input.ino;
+}
+
 // /dev/null on descriptor 0, so that standard input's pipe is no longer held there.
 void let_go_of_standard_input() {
     int null_fd = open("/dev/null", O_RDONLY);
@@ -154,14 +177,19 @@ void let_go_of_standard_input() {
         dup2(null_fd, STDIN_FILENO);
         close(null_fd);
     }
+    spent_input = identity_of(STDIN_FILENO);
 }
 
 // Standard input, taken over: a descriptor of its own, and /dev/null on 0, so that when
-// the spool lets go of the input the writer gets EPIPE. -1 when it is a terminal or is
-// closed.
+// the spool lets go of the input the writer gets EPIPE. -1 when it is a terminal, is
+// closed or was taken already (a second "-").
 int take_standard_input() {
     if (isatty(STDIN_FILENO)) {
         open_reason = "standard input is a terminal";
+        return -1;
+    }
+    if (standard_input_spent()) {
+        open_reason = "standard input was already read";
         return -1;
     }
     int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);

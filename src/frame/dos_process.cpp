@@ -313,8 +313,9 @@ dos_editor dos_find_editor() {
     return {};
 }
 
+// Editors take "+..." as a command to run (vim's "+!cmd") and "-..." as an option.
 std::string dos_path_argument(const std::string& path) {
-    return path.starts_with("-") ? "./" + path : path;
+    return path.starts_with('-') || path.starts_with('+') ? "./" + path : path;
 }
 
 bool dos_run_editor(const dos_editor& editor, const std::string& path, unsigned line) {

@@ -375,6 +375,43 @@ TEST(key_decode, an_incomplete_prefix_waits_for_more_bytes) {
     EXPECT_EQ(codes(keys), codes({0x1071}));
 }
 
+// A key that comes in two pieces: the first piece's whole keys at once, the rest waiting
+// as a sequence begun (which the terminal waits for long), then the key once it is whole.
+struct split_case {
+    std::string first, second;
+    std::vector<uint16_t> keys_first, keys_second;
+};
+
+TEST(key_decode, a_sequence_split_in_two_is_its_key_once_the_rest_comes) {
+    const split_case cases[] = {
+        {"\x1b[<65;10;5M\x1b[<65;1", "0;5M", {key_wheel_down}, {key_wheel_down}},
+        {"\x1b[<", "65;1;1M", {}, {key_wheel_down}},
+        {"q\x1b[", "6~", {0x1071}, {key_pgdn}},
+        {"\x1b[1;", "5D", {}, {0x7300}}, // Ctrl-Left
+        {"\x1bO", "P", {}, {key_f1}},
+        {"\x1b\x1b[", "A", {}, {0x9800}}, // Alt-Up
+        {"\x1b[M", " qq", {}, {}},
+    };
+    for (const split_case& c : cases) {
+        SCOPED_TRACE("input: " + shown(c.first) + "| " + shown(c.second));
+        std::vector<uint16_t> keys;
+        std::string rest = c.first.substr(key_decode_all(c.first, false, keys));
+        EXPECT_EQ(codes(keys), codes(c.keys_first));
+        EXPECT_TRUE(key_sequence_begun(rest));
+        keys.clear();
+        rest += c.second;
+        EXPECT_EQ(key_decode_all(rest, false, keys), rest.size());
+        EXPECT_EQ(codes(keys), codes(c.keys_second));
+    }
+}
+
+// A lone ESC (perhaps the Esc key, perhaps Alt with what follows) and the start of a
+// character wait only the short moment; so does nothing at all.
+TEST(key_decode, only_esc_bracket_or_esc_o_is_a_sequence_begun) {
+    for (std::string in : {"", "\x1b", "\x1b\x1b", "\xC3", "\xE2\x95", "q", "["})
+        EXPECT_FALSE(key_sequence_begun(in)) << "input: " << shown(in);
+}
+
 TEST(key_decode, when_no_more_bytes_come_the_fragment_is_decided) {
     expect_decodes({
         {"\x1b", {key_esc}},

@@ -15,6 +15,7 @@
 #include "commands/commands.h"
 #include "display/display.h"
 #include "output/output.h"
+#include "program/options.h"
 #include "support/keys.h"
 
 namespace {
@@ -207,6 +208,16 @@ TEST(manual_keys, output_choices_are_listed_in_both_cases) {
         choices.insert(std::string(1, static_cast<char>(std::tolower(letter))));
     }
     EXPECT_EQ(listed, choices);
+}
+
+// The manual's title line names the version --version prints ("orvo 1.15c").
+TEST(manual_version, is_the_programs_own) {
+    std::ifstream in(manual_path);
+    std::string title;
+    std::getline(in, title);
+    std::string version = version_text().substr(5); // after "orvo "
+    version.pop_back();                             // the line end
+    EXPECT_NE(title.find("\"Orvo " + version + "\""), std::string::npos) << title;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/harness.h"
 #include "support/tmux.h"
@@ -139,6 +140,47 @@ TEST_F(mouse_e2e, a_signal_that_ends_the_viewer_turns_reporting_off) {
         EXPECT_EQ(pane.wait_exit(), 128 + sig);
         EXPECT_EQ(wait_modes(pane, "0 0 0"), "0 0 0") << sig;
         EXPECT_TRUE(pane.mode_restored()) << sig;
+    }
+}
+
+// The send-keys command of a burst that sends bytes.
+std::string send_bytes(const std::string& bytes) {
+    std::string command = "send-keys -t main -H";
+    char two[6];
+    for (unsigned char c : bytes) {
+        std::snprintf(two, sizeof two, " %02x", c);
+        command += two;
+    }
+    return command;
+}
+
+// A wheel report, then one split after ESC [ < 65 ; 1 with a pause in between, as a
+// report may come over ssh: two steps of the wheel on the page (no M for mark mode), and
+// in a prompt nothing typed. A piece that never ends is dropped and nothing typed either.
+TEST_F(mouse_e2e, a_report_split_in_transit_is_one_step_of_the_wheel) {
+    TMUX_OR_SKIP();
+    const std::vector<std::string> split = {send_bytes("\x1b[<65;10;5M\x1b[<65;1"),
+                                            send_bytes("0;5M")};
+    for (int gap_ms : {50, 300}) {
+        SCOPED_TRACE(gap_ms);
+        tmux_pane pane(orvo("--mouse notes.txt"), dir.path);
+        ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+        EXPECT_EQ(wait_modes(pane, "1 1 1"), "1 1 1");
+        pane.burst(split, gap_ms);
+        ASSERT_TRUE(pane.wait_for("     T 7 ")) << pane.text();
+        EXPECT_EQ(pane.row(1), "line 7");
+        EXPECT_EQ(pane.cell(1, 1).bg, 4) << "marked"; // the text colours, not mark mode's
+
+        pane.keys({"F"});
+        ASSERT_TRUE(pane.wait_for("Enter the String to Find")) << pane.text();
+        pane.burst(split, gap_ms);
+        pane.burst({send_bytes("\x1b[<65;1")}, 700); // never ended
+        pane.type("line 90\r");
+        ASSERT_TRUE(pane.wait_for("line 90")) << pane.text();
+        EXPECT_EQ(pane.row(8), "line 90") << pane.text();
+        EXPECT_EQ(pane.text().find("0;5M"), std::string::npos) << pane.text();
+        pane.keys({"q"});
+        EXPECT_EQ(pane.wait_exit(), 0) << pane.text();
     }
 }
 

@@ -87,6 +87,50 @@ TEST_F(editor_test, a_path_that_looks_like_an_option_is_passed_as_a_path) {
     EXPECT_EQ(screen_line(1), "line 2");
 }
 
+// A name that begins with '+' reaches either editor as ./NAME, named through a pattern or
+// after "--": an editor that runs "+!cmd" as vim does, as the stand-ins here do, runs
+// nothing, and a "+5" is not taken for a line.
+struct plus_case {
+    const char* name;
+    bool q;                            // Q on PATH, else VISUAL
+    std::vector<std::string> args;     // the command line
+    std::vector<std::string> expected; // what the editor is given
+};
+
+class editor_plus_names : public editor_test, public ::testing::WithParamInterface<plus_case> {};
+
+TEST_P(editor_plus_names, reach_the_editor_as_paths_and_run_nothing) {
+    const plus_case& c = GetParam();
+    dir.file("+!touch PWNED.txt", numbered_lines(30));
+    dir.file("+5", numbered_lines(30));
+    const std::string like_vim =
+        "for a in \"$@\"; do case $a in +!*) sh -c \"${a#+!}\";; esac; done";
+    if (c.q) {
+        stand_in_editor(like_vim);
+    } else {
+        script(bin + "/myvis", "vis", like_vim);
+        setenv("VISUAL", "myvis", 1);
+    }
+    std::vector<script_key> keys = {{key_alt_e}};
+    if (c.q) keys.push_back({key_enter}); // the pause after Q
+    ASSERT_EQ(run_orvo(c.args, keys), status_script_end);
+    EXPECT_EQ(args_of(c.q ? "q" : "vis"), c.expected);
+    EXPECT_FALSE(read("PWNED.txt"));
+    EXPECT_EQ(screen_line(1), "line 2"); // the file again, one line below the page
+}
+
+const std::string pwned = "./+!touch PWNED.txt";
+
+INSTANTIATE_TEST_SUITE_P(
+    names, editor_plus_names,
+    ::testing::Values(
+        plus_case{"q_through_a_pattern", true, {"*.txt"}, {pwned, "-N1"}},
+        plus_case{"q_after_dashes", true, {"--", "+!touch PWNED.txt"}, {pwned, "-N1"}},
+        plus_case{"visual_through_a_pattern", false, {"*.txt"}, {"+1", pwned}},
+        plus_case{"visual_after_dashes", false, {"--", "+!touch PWNED.txt"}, {"+1", pwned}},
+        plus_case{"visual_a_line_number_name", false, {"--", "+5"}, {"+1", "./+5"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // An editor that is found but cannot be started is reported instead of the pause, and a
 // key brings the page back.
 TEST_F(editor_test, an_editor_that_cannot_start_is_reported_on_row_1) {

@@ -102,6 +102,7 @@ TEST(parse_options, help_names_every_option) {
                                "--vga", "--raw", "+N", "--  ", "ORVO"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_EQ(version_text().rfind("orvo 1.", 0), 0u) << version_text();
+    EXPECT_EQ(version_text(), "orvo 1.15c\n"); // as the help screen names it
 }
 
 // --- Several files viewed in turn, in-process --------------------------------------------

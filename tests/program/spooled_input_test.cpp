@@ -174,6 +174,17 @@ TEST_F(spooled_input_test, a_dash_among_files_is_standard_input_in_its_turn) {
     EXPECT_EQ(shots[2].top, "file a");
 }
 
+// A second "-" finds standard input spent: it cannot be viewed, and says why.
+TEST_F(spooled_input_test, a_second_dash_is_reported_as_read_already) {
+    in.write("piped\n");
+    in.end();
+    take_reports();
+    ASSERT_EQ(run_orvo({"-", "-"}, keys{}.press(key_q).press(key_x).list), 1);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].top, "piped");
+    EXPECT_EQ(take_reports(), std::vector<std::string>{"orvo: -: standard input was already read"});
+}
+
 // --- Input still to come ---------------------------------------------------------------------
 
 // The first page shows once its 21 lines are there, though the input goes on.
@@ -755,7 +766,13 @@ INSTANTIATE_TEST_SUITE_P(
         copy_case{"compressed", {"f.gz"}, "", 0, "\x1b[1mzipped\x1b[0m\n", ""},
         copy_case{"compressed_on_stdin", {}, gzip("zipped\n"), 0, "zipped\n", ""},
         copy_case{"raw", {"--raw", "f.gz"}, "", 0, gzip("\x1b[1mzipped\x1b[0m\n"), ""},
-        copy_case{"a_device", {"/dev/zero"}, "", 1, "", "orvo: /dev/zero: Not a regular file\n"}),
+        copy_case{"a_device", {"/dev/zero"}, "", 1, "", "orvo: /dev/zero: Not a regular file\n"},
+        copy_case{"a_second_dash",
+                  {"-", "a.txt", "-"},
+                  "piped\n",
+                  1,
+                  "piped\nfile a\n",
+                  "orvo: -: standard input was already read\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // "-" with standard input a terminal: nothing to read; said on stderr, status 2.
