@@ -541,13 +541,14 @@ void read_input() {
     throw program_end{0};
 }
 
-// Waits up to timeout_ms (-1: for ever) for the tty, or also_fd when it is given, to be
-// readable, or for a signal. The signals come in only during the wait itself, so none
-// slips in after the last look at the flags. Returns 1 when the tty is readable, 0 when
-// it is not (the time is up, or only also_fd is readable), -1 for a signal.
-int wait_tty(int timeout_ms, int also_fd = -1) {
+// Waits up to timeout_ms (-1: for ever) for the tty to be readable, or also_fd when it is
+// given to be ready for also_events, or for a signal. The signals come in only during the
+// wait itself, so none slips in after the last look at the flags. Returns 1 when the tty
+// is readable, 0 when it is not (the time is up, or only also_fd is ready), -1 for a
+// signal.
+int wait_tty(int timeout_ms, int also_fd = -1, short also_events = POLLIN) {
     if (any_flag()) return -1;
-    pollfd p[2] = {{term.fd, POLLIN, 0}, {also_fd, POLLIN, 0}};
+    pollfd p[2] = {{term.fd, POLLIN, 0}, {also_fd, also_events, 0}};
     timespec t{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
     int r = ppoll(p, also_fd < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &t, &term.let_in);
     return r < 0 ? -1 : p[0].revents != 0;
@@ -652,23 +653,35 @@ bool term_idle() {
     return true;
 }
 
-// Waits for the tty and fd together, the screen shown first; a lone Esc is decided once its
-// wait is over. Between commands the user is always waited on; during a long read the
-// flags the signals set are turned into actions as at any look.
-bool term_wait_fd(int fd, int timeout_ms, bool idle) {
-    static_cast<void>(idle);
+// Waits for the tty and fd (ready for events) together, the screen shown first; a lone Esc
+// is decided once its wait is over. The flags the signals set are turned into actions as
+// at any look. Returns whether keys were queued.
+bool wait_keys_or(int fd, short events, int timeout_ms) {
     handle_signals_and_loss();
     term_flush();
     if (!term.input.empty())
         timeout_ms = timeout_ms < 0 ? esc_left_ms() : std::min(esc_left_ms(), timeout_ms);
-    if (wait_tty(timeout_ms, fd) > 0) read_input();
+    if (wait_tty(timeout_ms, fd, events) > 0) read_input();
     size_t keys = term.input.empty() ? 0 : decode_input(esc_left_ms() == 0);
     handle_signals();
     return keys > 0;
 }
 
-const con_backend terminal_backend = {term_flush,      term_fill, term_suspend, term_resume,
-                                      term_fill_polls, term_idle, nullptr,      term_wait_fd};
+// The wait for spooled input: between commands the user is always waited on; during a
+// long read as at any look.
+bool term_wait_fd(int fd, int timeout_ms, bool idle) {
+    static_cast<void>(idle);
+    return wait_keys_or(fd, POLLIN, timeout_ms);
+}
+
+// The same wait for an output that takes no more, or the program it went to.
+void term_wait_ready(int fd, short events, int timeout_ms) {
+    wait_keys_or(fd, events, timeout_ms);
+}
+
+const con_backend terminal_backend = {term_flush,  term_fill,       term_suspend,
+                                      term_resume, term_fill_polls, term_idle,
+                                      nullptr,     term_wait_fd,    term_wait_ready};
 
 // --- Last resorts -----------------------------------------------------------------------
 
