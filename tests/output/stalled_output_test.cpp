@@ -78,14 +78,13 @@ stalled_case stalled_cases[] = {
     // All of a small file fits in the pipe: the wait is for the spooler to end.
     {"print_waiting_for_the_spooler", 40, keys().press(key_P), false, 2},
     // Marked lines: the page after the run comes back.
-    {"marked_lines_to_the_printer_waiting_for_it", 40, keys().times(2, key_M).press(key_P),
-     false, 3},
+    {"marked_lines_to_the_printer_waiting_for_it", 40, keys().times(2, key_M).press(key_P), false,
+     3},
     {"marked_lines_to_the_printer_blocked_in_a_write", lines_in_file,
      keys().press(key_M).times(many_pages, key_pgdn).press(key_M).press(key_P), false,
      many_pages * 21 + 3},
     {"marked_lines_to_a_fifo", lines_in_file,
-     keys().press(key_M).times(many_pages, key_pgdn).to_file("fifo"), true,
-     many_pages * 21 + 3},
+     keys().press(key_M).times(many_pages, key_pgdn).to_file("fifo"), true, many_pages * 21 + 3},
 };
 
 class stalled_output : public stalled_output_test,
