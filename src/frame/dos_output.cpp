@@ -100,10 +100,10 @@ dos_out* open_printer() {
     if (program.empty()) return nullptr;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+    fcntl(fds[1], F_SETFL, O_NONBLOCK); // only the writing end: the spooler reads as usual
     pid_t pid = start_spooler(program, fds[0]);
     close(fds[0]);
-    // Only the writing end: the spooler reads its input as usual.
-    if (pid < 0 || fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) {
+    if (pid < 0) {
         close(fds[1]);
         return nullptr;
     }

@@ -192,6 +192,7 @@ struct unread_pty {
         pid = fork();
         if (pid == 0) {
             if (login_tty(slave) != 0 || chdir(cwd.c_str()) != 0) _exit(126);
+            signal(SIGPIPE, SIG_DFL); // as a shell starts it; tests of outputs ignore it here
             execve(argv[0], argv, envp);
             _exit(127);
         }
