@@ -114,6 +114,10 @@ struct con_backend {
     // user (between commands), else it is in a long read. Returns true when the user
     // has typed, or is not to be waited on. Without it fd alone is waited on.
     bool (*wait_fd)(int fd, int timeout_ms, bool idle) = nullptr;
+    // Waits at most timeout_ms (-1: for ever) for fd to be ready for events (poll's POLLOUT,
+    // POLLIN) or a key to be typed, queueing what is typed; a signal that ends the program
+    // ends it meanwhile. Without it fd alone is waited on.
+    void (*wait_ready)(int fd, short events, int timeout_ms) = nullptr;
 };
 void con_set_backend(const con_backend* backend);
 // The command loop is about to read a command key: tells the backend.
@@ -124,6 +128,12 @@ bool key_waiting_or_fd(int fd, int timeout_ms);
 // Between commands: waits, while the user types nothing, for fd to have something to
 // read. False when a key has come, or when the user is not to be waited on at all.
 bool key_idle_until_fd(int fd);
+// While an output takes no more, or the program it went to runs on: waits at most
+// timeout_ms (-1: for ever) for fd to be ready for events (poll's POLLOUT, POLLIN) or for a
+// key to be typed, which stays queued. With waiting_counts a key already waiting ends the
+// wait at once. Returns true when a key ended the wait; false when fd may be ready, or
+// the wait ended for another reason (the caller tries again).
+bool key_typed_or_ready(int fd, short events, int timeout_ms, bool waiting_counts);
 
 // Adds a decoded key to the queue (used by backends).
 void key_push(uint16_t code);

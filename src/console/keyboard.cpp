@@ -55,6 +55,18 @@ bool key_idle_until_fd(int fd) {
     return !backend->wait_fd(fd, -1, true) && queue.empty();
 }
 
+bool key_typed_or_ready(int fd, short events, int timeout_ms, bool waiting_counts) {
+    const size_t before = waiting_counts ? 0 : queue.size();
+    pollfd p{fd, events, 0};
+    if (queue.size() > before) return true;
+    if (poll(&p, 1, 0) != 0) return false; // ready, or failed: the caller's next call says which
+    if (backend->wait_ready)
+        backend->wait_ready(fd, events, timeout_ms);
+    else
+        poll(&p, 1, timeout_ms);
+    return queue.size() > before;
+}
+
 void key_push(uint16_t code) {
     queue.push_back(code);
 }

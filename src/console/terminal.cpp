@@ -13,8 +13,10 @@
 //
 // The tty is written without blocking, and a write the terminal does not take waits in
 // ppoll with the signals let in, so a terminal that stops reading cannot keep a fatal
-// signal out. The way out does not wait for the terminal: after a fatal signal, or once
-// the terminal takes no more, the bytes that restore it get one attempt that does not wait.
+// signal out. The way out does not wait long for the terminal: after a fatal signal, or
+// once the terminal takes no more, what is left of the frame is dropped, and the bytes that
+// restore the terminal get a short wait of their own to be written; they begin with CAN,
+// which ends any sequence the frame cut short left open.
 #include "console/terminal.h"
 
 #include <fcntl.h>
@@ -43,6 +45,7 @@
 namespace {
 
 constexpr int esc_wait_ms = 30;    // how long a lone Esc waits for the rest of a sequence
+constexpr int put_back_ms = 250;   // how long the way out waits for a terminal that is behind
 constexpr int flush_every_ms = 40; // flushes during long reads, at most this often
 // key_waiting calls during a long read between two looks at the clock: a call costs tens
 // of nanoseconds, a clock read on some virtual machines as much, so the clock is read
@@ -134,8 +137,8 @@ void each_ending_signal(F f) {
 struct restore_at_once {
     int fd = -1;
     termios normal{}; // a copy of the mode the terminal had
-    char bytes[64]{}; // no scroll region, the cursor below the page, colours, Alt, keypad,
-                      // mouse
+    char bytes[64]{}; // CAN, no scroll region, the cursor below the page, colours, Alt,
+                      // keypad, mouse
     size_t length = 0;
 };
 
@@ -185,11 +188,24 @@ void send(const std::string& bytes) {
     }
 }
 
-// One write of the bytes that restore the terminal, which does not wait, and its own mode
-// at once (TCSANOW: draining the output could wait for ever). Async-signal-safe.
+// Writes the bytes that restore the terminal, waiting at most put_back_ms in all for a
+// terminal that is behind to take them, and sets its own mode at once (TCSANOW: draining
+// the output could wait for ever). Async-signal-safe: write, poll and the clock only.
 void put_back_at_once() {
-    ssize_t n = write(at_once.fd, at_once.bytes, at_once.length);
-    static_cast<void>(n); // nothing more can be done when the terminal takes none of it
+    const timespec start = now();
+    size_t done = 0;
+    while (done < at_once.length) {
+        ssize_t n = write(at_once.fd, at_once.bytes + done, at_once.length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        long left = put_back_ms - ms_between(start, now());
+        if (n == 0 || errno != EAGAIN || left <= 0) break; // nothing more can be done
+        pollfd p{at_once.fd, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(left));
+    }
     tcsetattr(at_once.fd, TCSANOW, &at_once.normal);
 }
 
@@ -203,9 +219,9 @@ const char* mouse_bytes(bool on) {
 void prepare_put_back() {
     at_once.fd = term.fd;
     at_once.normal = term.normal;
-    int n =
-        std::snprintf(at_once.bytes, sizeof at_once.bytes, "\x1b[r\x1b[%dH\x1b[m\x1b[?25h%s\x1b>%s",
-                      con_rows, alt_restore, mouse_bytes(false));
+    int n = std::snprintf(at_once.bytes, sizeof at_once.bytes,
+                          "\x18\x1b[r\x1b[%dH\x1b[m\x1b[?25h%s\x1b>%s", con_rows, alt_restore,
+                          mouse_bytes(false));
     at_once.length = n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -544,13 +560,14 @@ void read_input() {
     throw program_end{0};
 }
 
-// Waits up to timeout_ms (-1: for ever) for the tty, or also_fd when it is given, to be
-// readable, or for a signal. The signals come in only during the wait itself, so none
-// slips in after the last look at the flags. Returns 1 when the tty is readable, 0 when
-// it is not (the time is up, or only also_fd is readable), -1 for a signal.
-int wait_tty(int timeout_ms, int also_fd = -1) {
+// Waits up to timeout_ms (-1: for ever) for the tty to be readable, or also_fd when it is
+// given to be ready for also_events, or for a signal. The signals come in only during the
+// wait itself, so none slips in after the last look at the flags. Returns 1 when the tty
+// is readable, 0 when it is not (the time is up, or only also_fd is ready), -1 for a
+// signal.
+int wait_tty(int timeout_ms, int also_fd = -1, short also_events = POLLIN) {
     if (any_flag()) return -1;
-    pollfd p[2] = {{term.fd, POLLIN, 0}, {also_fd, POLLIN, 0}};
+    pollfd p[2] = {{term.fd, POLLIN, 0}, {also_fd, also_events, 0}};
     timespec t{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
     int r = ppoll(p, also_fd < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &t, &term.let_in);
     return r < 0 ? -1 : p[0].revents != 0;
@@ -661,23 +678,35 @@ bool term_idle() {
     return true;
 }
 
-// Waits for the tty and fd together, the screen shown first; a lone Esc is decided once its
-// wait is over. Between commands the user is always waited on; during a long read the
-// flags the signals set are turned into actions as at any look.
-bool term_wait_fd(int fd, int timeout_ms, bool idle) {
-    static_cast<void>(idle);
+// Waits for the tty and fd (ready for events) together, the screen shown first; a lone Esc
+// is decided once its wait is over. The flags the signals set are turned into actions as
+// at any look. Returns whether keys were queued.
+bool wait_keys_or(int fd, short events, int timeout_ms) {
     handle_signals_and_loss();
     term_flush();
     if (!term.input.empty())
         timeout_ms = timeout_ms < 0 ? esc_left_ms() : std::min(esc_left_ms(), timeout_ms);
-    if (wait_tty(timeout_ms, fd) > 0) read_input();
+    if (wait_tty(timeout_ms, fd, events) > 0) read_input();
     size_t keys = term.input.empty() ? 0 : decode_input(esc_left_ms() == 0);
     handle_signals();
     return keys > 0;
 }
 
-const con_backend terminal_backend = {term_flush,      term_fill, term_suspend, term_resume,
-                                      term_fill_polls, term_idle, nullptr,      term_wait_fd};
+// The wait for spooled input: between commands the user is always waited on; during a
+// long read as at any look.
+bool term_wait_fd(int fd, int timeout_ms, bool idle) {
+    static_cast<void>(idle);
+    return wait_keys_or(fd, POLLIN, timeout_ms);
+}
+
+// The same wait for an output that takes no more, or the program it went to.
+void term_wait_ready(int fd, short events, int timeout_ms) {
+    wait_keys_or(fd, events, timeout_ms);
+}
+
+const con_backend terminal_backend = {term_flush,  term_fill,       term_suspend,
+                                      term_resume, term_fill_polls, term_idle,
+                                      nullptr,     term_wait_fd,    term_wait_ready};
 
 // --- Last resorts -----------------------------------------------------------------------
 

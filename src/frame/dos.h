@@ -167,8 +167,15 @@ struct dos_out;
 // Trailing blanks of a name are dropped and an empty name fails. A name that is the file
 // `never_into` reads (by any path or link to it) fails too. nullptr on failure.
 dos_out* dos_open_output(const char* name, dos_stream* never_into = nullptr);
+// Writes are gathered and go out in large pieces. A piece the output does not take at once
+// (a pipe or FIFO whose reader is behind) waits with the keyboard: a key, which stays
+// queued, stops the stream, and nothing more is written to it.
 void dos_write(dos_out* out, const char* data, size_t n);
-// Closes the stream; false when a write or the close itself failed.
+// Whether a key stopped the stream.
+bool dos_output_stopped(const dos_out* out);
+// Closes the stream and waits for the print spooler to end; a key typed meanwhile, or one
+// that stopped the stream, leaves the spooler to finish on its own. False when a write,
+// the close itself or the spooler failed.
 bool dos_close_output(dos_out* out);
 
 // --- The command interpreter and the editor (dos_process.cpp) ------------------------

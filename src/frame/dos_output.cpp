@@ -2,8 +2,14 @@
 // which is a pipe to the system print spooler. Both are text streams: every LF written
 // goes out as CR LF. Bytes are gathered in a buffer and written in large pieces; the
 // first failed write is remembered, and closing the stream reports it.
+//
+// Neither waits for its reader without the keyboard: a pipe or a FIFO that takes no more,
+// and the spooler that has not ended, are waited for in the key wait, where a key stops
+// the waiting and a signal that ends the program comes in.
 #include "frame/dos.h"
 #include "frame/dos_spawn.h"
+
+#include "console/console.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,23 +17,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 struct dos_out {
-    int fd = -1;         // the file, or the writing end of the spooler's pipe
-    pid_t spooler = -1;  // the print spooler reading the pipe; -1 for a file
-    bool failed = false; // a write has failed; nothing more is written
-    std::string pending; // bytes not yet written, line ends already CR LF
+    int fd = -1;          // the file, or the writing end of the spooler's pipe; non-blocking
+    pid_t spooler = -1;   // the print spooler reading the pipe; -1 for a file
+    bool failed = false;  // a write has failed; nothing more is written
+    bool stopped = false; // a key came while a write waited; nothing more is written
+    std::string pending;  // bytes not yet written, line ends already CR LF
 };
 
 namespace {
 
 constexpr size_t flush_size = 16384;
+
+// Spoolers a key stopped waiting for: they finish on their own and are reaped later.
+std::vector<pid_t> spoolers_left;
 
 // The name with its trailing blanks dropped, as DOS takes a typed name.
 std::string without_trailing_blanks(const char* name) {
@@ -36,22 +49,26 @@ std::string without_trailing_blanks(const char* name) {
     return s;
 }
 
-// Writes all n bytes, going on after partial writes and interruptions. False on an error
-// (a full disk, a pipe whose reader has gone: SIGPIPE is ignored, so that is EPIPE).
-bool write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
+// Writes all n bytes, going on after partial writes and interruptions. An output that
+// takes no more for now (a pipe or FIFO whose reader is behind) is waited for with the
+// keyboard: a key, or one already waiting, stops the writing (stopped). An error (a full
+// disk, a pipe whose reader has gone: SIGPIPE is ignored, so that is EPIPE) sets failed.
+void write_all(dos_out* out, const char* p, size_t n) {
+    while (n > 0 && !out->failed && !out->stopped) {
+        ssize_t w = ::write(out->fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<size_t>(w);
+        } else if (w < 0 && errno == EAGAIN) {
+            out->stopped = key_typed_or_ready(out->fd, POLLOUT, -1, true);
+        } else if (w == 0 || errno != EINTR) {
+            out->failed = true;
+        }
     }
-    return true;
 }
 
 void flush_pending(dos_out* out) {
-    if (!out->failed && !write_all(out->fd, out->pending.data(), out->pending.size()))
-        out->failed = true;
+    write_all(out, out->pending.data(), out->pending.size());
     out->pending.clear();
 }
 
@@ -83,13 +100,14 @@ dos_out* open_printer() {
     if (program.empty()) return nullptr;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+    fcntl(fds[1], F_SETFL, O_NONBLOCK); // only the writing end: the spooler reads as usual
     pid_t pid = start_spooler(program, fds[0]);
     close(fds[0]);
     if (pid < 0) {
         close(fds[1]);
         return nullptr;
     }
-    return new dos_out{fds[1], pid, false, {}};
+    return new dos_out{fds[1], pid, false, false, {}};
 }
 
 // Whether fd is the file the stream s reads, or the one its spooled input comes from.
@@ -98,28 +116,51 @@ bool same_file(int fd, dos_stream* s) {
 }
 
 // A named file opened for appending, created if missing (mode 0666 less the umask).
-// Without O_NONBLOCK a FIFO with no reader would hang the viewer; it fails instead. A
-// terminal is refused: the marked text would reach it raw. So is the viewed file, which
-// is only ever read; opening it to append writes nothing yet.
+// Without O_NONBLOCK a FIFO with no reader would hang the viewer; it fails instead, and
+// one whose reader does not read is waited for with the keyboard. A terminal is refused:
+// the marked text would reach it raw. So is the viewed file, which is only ever read;
+// opening it to append writes nothing yet.
 dos_out* open_file(const std::string& name, dos_stream* never_into) {
     int fd =
         open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) return nullptr;
-    int flags = fcntl(fd, F_GETFL);
-    if (isatty(fd) || same_file(fd, never_into) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    if (isatty(fd) || same_file(fd, never_into)) {
         close(fd);
         return nullptr;
     }
-    return new dos_out{fd, -1, false, {}};
+    return new dos_out{fd, -1, false, false, {}};
 }
 
-// True when the spooler ended by itself with status 0.
-bool spooler_succeeded(pid_t pid) {
+// A descriptor that becomes readable when the child pid ends; -1 on a kernel without one.
+// (The C library's own wrapper is declared without C linkage in some versions.)
+int child_end_fd(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Reaps the spoolers left to finish that have ended.
+void reap_spoolers_left() {
+    std::erase_if(spoolers_left, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+// Waits for the spooler to end, with the keyboard: a key typed meanwhile, or one that
+// stopped a write before, ends the wait and leaves the spooler to finish on its own. False
+// when it ended with a failure.
+bool spooler_succeeded(const dos_out* out) {
+    reap_spoolers_left();
+    int watch = out->stopped ? -1 : child_end_fd(out->spooler);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_t ended = 0;
+    bool left = false;
+    while (!left) {
+        ended = waitpid(out->spooler, &status, WNOHANG);
+        if (ended < 0 && errno == EINTR) continue;
+        if (ended != 0) break;
+        // Without a pidfd (an old kernel) the end is looked for now and then.
+        left = out->stopped || key_typed_or_ready(watch, POLLIN, watch < 0 ? 50 : -1, false);
+    }
+    if (watch >= 0) close(watch);
+    if (left) spoolers_left.push_back(out->spooler);
+    return left || (ended == out->spooler && WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace
@@ -134,7 +175,7 @@ dos_out* dos_open_output(const char* name, dos_stream* never_into) {
 }
 
 void dos_write(dos_out* out, const char* data, size_t n) {
-    if (out->failed) return;
+    if (out->failed || out->stopped) return;
     for (size_t i = 0; i < n; ++i) {
         if (data[i] == '\n') out->pending += '\r';
         out->pending += data[i];
@@ -142,11 +183,15 @@ void dos_write(dos_out* out, const char* data, size_t n) {
     if (out->pending.size() >= flush_size) flush_pending(out);
 }
 
+bool dos_output_stopped(const dos_out* out) {
+    return out->stopped;
+}
+
 bool dos_close_output(dos_out* out) {
     flush_pending(out);
     bool ok = !out->failed;
     if (close(out->fd) != 0 && errno != EINTR) ok = false;
-    if (out->spooler > 0 && !spooler_succeeded(out->spooler)) ok = false;
+    if (out->spooler > 0 && !spooler_succeeded(out)) ok = false;
     delete out;
     return ok;
 }

@@ -201,13 +201,14 @@ void write_line(int64_t begin) {
 }
 
 // Writes the marked lines, read again from the first, whole as in the file, to the open
-// output, and closes it.
+// output, and closes it. A key typed while the output takes no more stops the writing;
+// the lines not yet written are left out, and the key is the next command.
 void write_run(const mark_run& m) {
     con_cursor(0);
     con_window(1, 1, 80, page_rows);
     text_colours();
     seek_entry(vs.mark_start);
-    for (uint16_t k = 1; k <= m.count && !at_end(); ++k) {
+    for (uint16_t k = 1; k <= m.count && !at_end() && !dos_output_stopped(vs.out_fp); ++k) {
         int64_t begin = dos_tell(vs.view_fp);
         next_line(vs.read_width);
         record_line(static_cast<uint16_t>(vs.mark_start + k));

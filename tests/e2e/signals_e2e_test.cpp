@@ -177,18 +177,22 @@ struct unread_pty {
     pid_t pid = -1;
     termios mode{}; // the pty's mode before the viewer started
     bool reaped = false;
+    std::string output; // every byte the viewer wrote that has been read
 
-    explicit unread_pty(const std::string& cwd) {
+    explicit unread_pty(const std::string& cwd, const std::string& option = "") {
         winsize size{25, 80, 0, 0};
         if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
         tcgetattr(slave, &mode);
         std::string binary = ORVO_BINARY;
-        char* argv[] = {binary.data(), const_cast<char*>("notes.txt"), nullptr};
+        std::string first = option.empty() ? "notes.txt" : option;
+        char* argv[] = {binary.data(), first.data(),
+                        option.empty() ? nullptr : const_cast<char*>("notes.txt"), nullptr};
         char* envp[] = {const_cast<char*>("TERM=xterm"), const_cast<char*>("LC_ALL=C.UTF-8"),
                         nullptr};
         pid = fork();
         if (pid == 0) {
             if (login_tty(slave) != 0 || chdir(cwd.c_str()) != 0) _exit(126);
+            signal(SIGPIPE, SIG_DFL); // as a shell starts it; tests of outputs ignore it here
             execve(argv[0], argv, envp);
             _exit(127);
         }
@@ -205,17 +209,46 @@ struct unread_pty {
 
     // Reads the output until text has come; false after timeout_ms.
     bool read_until(const std::string& text, int timeout_ms = 5000) {
-        std::string seen;
+        const size_t from = output.size();
         auto end = clock_type::now() + std::chrono::milliseconds(timeout_ms);
-        while (seen.find(text) == std::string::npos) {
+        while (output.find(text, from) == std::string::npos) {
             if (clock_type::now() >= end) return false;
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            char buf[4096];
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) seen.append(buf, static_cast<size_t>(n));
+            read_some(20, 4096);
         }
         return true;
+    }
+
+    // Reads at most most bytes of output, waiting up to wait_ms for some; whether any came.
+    bool read_some(int wait_ms, size_t most) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, wait_ms) <= 0) return false;
+        char buf[4096];
+        ssize_t n = read(master, buf, std::min(sizeof buf, most));
+        if (n <= 0) return false;
+        output.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    // Reads the output, at most bytes_per_second (0: as fast as it comes), until the viewer
+    // has ended and then until nothing more comes; how the viewer ended, or -1 when it has
+    // not within timeout_ms.
+    int read_to_end(int timeout_ms, size_t bytes_per_second = 0) {
+        auto end = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+        int status = -1;
+        while (status == -1 && clock_type::now() < end) {
+            if (bytes_per_second == 0)
+                read_some(2, 4096);
+            else if (read_some(10, bytes_per_second / 100))
+                sleep_ms(10);
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                reaped = true;
+            else
+                status = -1;
+        }
+        while (status != -1 &&
+               read_some(200, bytes_per_second == 0 ? 4096 : bytes_per_second / 100))
+            if (bytes_per_second != 0) sleep_ms(10);
+        return status;
     }
 
     // Types bytes as far as the terminal takes them without waiting; returns how many.
@@ -275,19 +308,136 @@ struct unread_pty {
 class unread_terminal_e2e : public signals_e2e,
                             public ::testing::WithParamInterface<named_signal> {};
 
-TEST_P(unread_terminal_e2e, a_signal_ends_the_viewer_within_a_second) {
-    unread_pty pty(dir.path);
+// Fills the pty: 400 pages are far more than it holds, so the viewer has drawn some and is
+// stuck in a write long before the last.
+void fill_the_pty(unread_pty& pty) {
     ASSERT_GT(pty.pid, 0);
     ASSERT_TRUE(pty.read_until("Kirrowenna"));
     long first_page = pty.wait_stalled();
     std::string keys;
     for (int i = 0; i < 400; ++i) keys += "\x1b[6~"; // PgDn
     ASSERT_GT(pty.type(keys), 300u * 4);
-    // 400 pages are far more than the pty holds: the viewer has drawn some, and is stuck in
-    // a write long before the last.
     long stalled = pty.wait_stalled();
     ASSERT_GT(stalled, first_page + 4096);
     ASSERT_LT(stalled, 200 * 1024);
+}
+
+// The modes of a terminal that a byte stream leaves it in, as xterm takes the sequences
+// that set them: mouse reporting (1000, 1006), Alt sending ESC (1036, with its save and
+// restore), the keypad mode, the cursor shown or hidden, the colours and the scroll region.
+// CAN or SUB ends any sequence, as ESC begins a new one.
+struct terminal_modes {
+    bool mouse = false, sgr_mouse = false, alt_esc = false, alt_saved = false;
+    bool keypad_application = false, cursor_shown = true, default_colours = true;
+    bool region = false;
+    enum { ground, escape, csi, text_string } state = ground;
+    std::string params;
+
+    void feed(const std::string& bytes) {
+        for (char c : bytes) step(static_cast<unsigned char>(c));
+    }
+    void step(unsigned char c) {
+        if (c == 0x18 || c == 0x1a) {
+            state = ground;
+        } else if (c == 0x1b) {
+            state = escape;
+            params.clear();
+        } else if (state == escape) {
+            escape_final(c);
+        } else if (state == csi && c >= 0x40 && c <= 0x7e) {
+            csi_final(static_cast<char>(c));
+            state = ground;
+        } else if (state == csi && c >= 0x20) {
+            params += static_cast<char>(c);
+        } else if (state == text_string && c == 0x07) {
+            state = ground;
+        }
+    }
+    void escape_final(unsigned char c) {
+        if (c >= 0x20 && c <= 0x2f) return; // an intermediate byte (ESC ( B): more follows
+        state = ground;
+        if (c == '[') state = csi;
+        if (c == ']' || c == 'P' || c == '_' || c == '^') state = text_string;
+        if (c == '=') keypad_application = true;
+        if (c == '>') keypad_application = false;
+    }
+    std::vector<int> numbers(size_t from) const {
+        std::vector<int> v;
+        std::stringstream list(params.substr(from));
+        for (std::string item; std::getline(list, item, ';');)
+            v.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
+        if (v.empty()) v.push_back(0);
+        return v;
+    }
+    void csi_final(char final) {
+        if (final == 'm' && params.find_first_not_of("0123456789;:") == std::string::npos)
+            for (int n : numbers(0)) default_colours = n == 0;
+        if (final == 'r' && params.empty()) region = false;
+        if (final == 'r' && !params.empty() && params[0] != '?') region = true;
+        if (params.empty() || params[0] != '?') return;
+        for (int mode : numbers(1)) {
+            bool* flag = mode == 1000   ? &mouse
+                         : mode == 1006 ? &sgr_mouse
+                         : mode == 1036 ? &alt_esc
+                         : mode == 25   ? &cursor_shown
+                                        : nullptr;
+            if (!flag) continue;
+            if (final == 'h' || final == 'l') *flag = final == 'h';
+            if (mode == 1036 && final == 's') alt_saved = alt_esc;
+            if (mode == 1036 && final == 'r') alt_esc = alt_saved;
+        }
+    }
+};
+
+struct behind_case {
+    const char* name;
+    int sig;
+    size_t bytes_per_second; // how fast the terminal reads after the signal; 0: at once all
+};
+
+class behind_terminal_e2e : public signals_e2e,
+                            public ::testing::WithParamInterface<behind_case> {};
+
+// The terminal is behind when the signal comes: the viewer is stuck in a frame, which is
+// cut short. Once the terminal reads on, a little later, it is left in the modes it had
+// before: the bytes that restore them begin with CAN, which ends whatever sequence the
+// frame left open.
+TEST_P(behind_terminal_e2e, is_left_in_its_own_modes_after_the_signal) {
+    unread_pty pty(dir.path, "--mouse");
+    fill_the_pty(pty);
+    kill(pty.pid, GetParam().sig);
+    sleep_ms(100);
+    int status = pty.read_to_end(3000, GetParam().bytes_per_second);
+    ASSERT_NE(status, -1) << "still running after the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().sig) << describe(status);
+    EXPECT_NE(pty.output.find("\x18\x1b[r"), std::string::npos);
+    terminal_modes t;
+    t.feed(pty.output);
+    EXPECT_TRUE(t.state == terminal_modes::ground) << "a sequence is left open";
+    EXPECT_FALSE(t.mouse);
+    EXPECT_FALSE(t.sgr_mouse);
+    EXPECT_FALSE(t.alt_esc);
+    EXPECT_FALSE(t.keypad_application);
+    EXPECT_TRUE(t.cursor_shown);
+    EXPECT_TRUE(t.default_colours);
+    EXPECT_FALSE(t.region);
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.master, &after), 0);
+    EXPECT_EQ(after.c_lflag, pty.mode.c_lflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    signals, behind_terminal_e2e,
+    ::testing::Values(behind_case{"term", SIGTERM, 0}, behind_case{"hup", SIGHUP, 0},
+                      behind_case{"int", SIGINT, 0}, behind_case{"pipe", SIGPIPE, 0},
+                      behind_case{"segv", SIGSEGV, 0}, behind_case{"abrt", SIGABRT, 0},
+                      behind_case{"rtmin", SIGRTMIN, 0},
+                      behind_case{"term_read_at_200_kb_a_second", SIGTERM, 200 * 1024}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_P(unread_terminal_e2e, a_signal_ends_the_viewer_within_a_second) {
+    unread_pty pty(dir.path);
+    fill_the_pty(pty);
 
     kill(pty.pid, GetParam().sig);
     int status = pty.wait_end(1000);

@@ -38,6 +38,11 @@ struct keys {
         list.push_back({code, ::after_idle});
         return *this;
     }
+    // A key typed while the program waits for an output, or the program it went to.
+    keys& at_output_wait(uint16_t code) {
+        list.push_back({code, ::at_output_wait});
+        return *this;
+    }
     keys& type(const std::string& text) {
         for (char c : text) press(char_key(c));
         return *this;

@@ -80,6 +80,15 @@ bool script_wait_fd(int fd, int timeout_ms, bool idle) {
     return false;
 }
 
+// Waiting for an output or the program it went to: the key meant for that wait is typed,
+// else the descriptor is waited for.
+void script_wait_ready(int fd, short events, int timeout_ms) {
+    if (script_next < script.size() && script[script_next].polls == at_output_wait)
+        return script_give();
+    pollfd p{fd, events, 0};
+    poll(&p, 1, timeout_ms);
+}
+
 void nothing() {}
 
 void script_flush() {
@@ -87,8 +96,8 @@ void script_flush() {
 }
 
 const con_backend script_backend = {
-    script_flush, script_fill,           nothing,       nothing, script_fill_polls,
-    script_idle,  script_before_command, script_wait_fd};
+    script_flush, script_fill,           nothing,        nothing,          script_fill_polls,
+    script_idle,  script_before_command, script_wait_fd, script_wait_ready};
 
 } // namespace
 

@@ -20,6 +20,10 @@ constexpr int after_idle = -2;
 // With at_input_wait the key is typed while a long read waits for spooled input that has
 // not arrived yet (or, as any key, when the program waits for one first).
 constexpr int at_input_wait = -3;
+// With at_output_wait the key is typed while the program waits for an output that takes no
+// more, or for the program it went to to end (or, as any key, when the program waits for
+// one first). Such a wait with no key of this kind next waits as long as it takes.
+constexpr int at_output_wait = -4;
 struct script_key {
     uint16_t code;
     int polls = -1;
