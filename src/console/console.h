@@ -126,7 +126,8 @@ void key_before_command();
 // read, unless a key is waiting (as key_waiting sees it). Returns true when one is.
 bool key_waiting_or_fd(int fd, int timeout_ms);
 // Between commands: waits, while the user types nothing, for fd to have something to
-// read. False when a key has come, or when the user is not to be waited on at all.
+// read; with fd -1 (work that needs no wait) only looks for a key. False when a key has
+// come, or when the user is not to be waited on at all.
 bool key_idle_until_fd(int fd);
 // While an output takes no more, or the program it went to runs on: waits at most
 // timeout_ms (-1: for ever) for fd to be ready for events (poll's POLLOUT, POLLIN) or for a

@@ -52,7 +52,7 @@ bool key_waiting_or_fd(int fd, int timeout_ms) {
 
 bool key_idle_until_fd(int fd) {
     if (!queue.empty() || !backend->wait_fd) return false;
-    return !backend->wait_fd(fd, -1, true) && queue.empty();
+    return !backend->wait_fd(fd, fd < 0 ? 0 : -1, true) && queue.empty();
 }
 
 bool key_typed_or_ready(int fd, short events, int timeout_ms, bool waiting_counts) {

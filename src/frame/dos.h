@@ -21,7 +21,8 @@ struct dos_stream;
 dos_stream* dos_open_shared(const char* path);
 // Why the last dos_open_shared, dos_open_view or dos_copy_view failed: the system's words
 // for it ("No such file or directory", "Permission denied", "Is a directory"), or "Not a
-// regular file", "standard input is a terminal", "standard input was already read".
+// regular file", "standard input is a terminal", "standard input was already read",
+// "damaged compressed data".
 const char* dos_open_reason();
 
 // --- Spooled input (dos_spool.cpp) ---------------------------------------------------
@@ -34,7 +35,8 @@ const char* dos_open_reason();
 dos_stream* dos_open_view(const char* path, bool raw);
 // Copies what dos_open_view would show for path to standard output, as cat does:
 // decompressed unless raw, every other byte unchanged. False, with dos_open_reason set,
-// when it cannot be read or the output takes no more.
+// when it cannot be read, the output takes no more, or the compressed stream is damaged
+// or cut short ("damaged compressed data", after what could be decompressed).
 bool dos_copy_view(const char* path, bool raw);
 // Whether standard input is input to view: a pipe, a FIFO, a socket or a regular file
 // (not a terminal, a device such as /dev/null, or closed).
@@ -62,7 +64,8 @@ int dos_read_error(dos_stream* s);
 // Takes what the input has now, without waiting (a few chunks at most). Returns whether
 // bytes were added.
 bool dos_pump_input(dos_stream* s);
-// The input's descriptor, to wait on while it is open; -1 when there is none.
+// The input's descriptor, to wait on before the next pump; -1 when there is none, or when
+// the pump has work that needs no wait (a decompressor with more to give).
 int dos_input_fd(dos_stream* s);
 // Tells the spool the rule the viewer reads it by (0 text, 1 bytes), for its bound.
 void dos_input_rule(dos_stream* s, int rule);

@@ -275,7 +275,12 @@ bool dos_copy_view(const char* path, bool raw) {
     dos_spool* sp = spool_open(v.fd, options, STDOUT_FILENO);
     bool ok = sp && spool_drain(sp);
     const int read_error = sp ? spool_read_error(sp) : 0;
-    if (!ok) open_reason = std::strerror(read_error ? read_error : errno ? errno : EIO);
+    if (!ok) {
+        open_reason = std::strerror(read_error ? read_error : errno ? errno : EIO);
+    } else if (spool_damaged(sp)) { // what could be decompressed has gone out
+        open_reason = "damaged compressed data";
+        ok = false;
+    }
     spool_close(sp);
     return ok;
 }
@@ -341,6 +346,7 @@ dos_stream* dos_open_again(dos_stream* s) {
 
 void dos_count_chars(dos_stream* s, bool chars) {
     s->chars = chars;
+    if (s->spool) spool_chars(s->spool, chars); // its bound counts lines as they are read
 }
 
 dos_file_stamp dos_stamp(dos_stream* s) {

@@ -25,17 +25,24 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/utf8.h"
 #include "frame/dos.h"
 
 namespace {
 
 constexpr size_t chunk_size = 64 * 1024;
-// What one pump adds to the spool at most, decoded: a few milliseconds of work.
+// What one call of a decoder gives at most: a bomb expands a piece at a time, each piece
+// through the filters and the count of lines before the next.
+constexpr size_t piece_size = 64 * 1024;
+// What one pump adds to the spool at most, decoded, and the steps it takes at most (a
+// step reads a chunk or decodes a piece): a few milliseconds of work.
 constexpr int64_t pump_most = 256 * 1024;
+constexpr int pump_steps = 16;
 constexpr size_t first_chunk = 8 * 1024;
-// The viewer shows 65000 display lines at most. A display line takes at most 249 bytes
-// under the text rule and 251 under the byte rule (with the byte after its CR or 0x8D),
-// so the spool stops once both counts pass the limit, a line more included for the
+// The viewer shows 65000 display lines at most. A display line takes at most 249
+// characters under the text rule (249 bytes, or with --utf8 up to four bytes each) and 251
+// bytes under the byte rule (with the byte after its CR or 0x8D), so the spool stops once
+// the counts the viewer reads by pass the limit, a line more included for the
 // "(**LIMIT**)" that says the input goes on.
 constexpr long lines_wanted = 65002;
 constexpr int text_line_most = 249;
@@ -54,6 +61,8 @@ struct decoder {
     bz_stream bz{};
     ZSTD_DStream* zs = nullptr;
     size_t zs_frame_left = 1; // what zstd says is still to come of its frame; 0 at its end
+    bool more = false;        // the last call filled its output: more may follow without input
+    bool ended = false;       // xz has found the end of its input whole
 };
 
 // What the first bytes of a stream say it is.
@@ -134,83 +143,92 @@ void end_decoder(decoder& d) {
     d.started = false;
 }
 
-// Decodes in[0, n) into out, appending. Returns false when the stream is damaged. A
-// stream of several members (gzip, bzip2) goes on with the next one. Each decoder runs
-// until it has taken all the input and has room left in its output: all it can give for
-// these bytes is then out, none held back for the next chunk.
-bool decode(decoder& d, const unsigned char* in, size_t n, std::string& out) {
-    unsigned char buf[chunk_size];
+// What one call of a decoder took and gave.
+struct decoded_piece {
+    size_t used = 0; // input bytes taken
+    size_t made = 0; // output bytes given
+    bool ok = true;  // false: the stream is damaged or cut short
+};
+
+// One call of the decoder: decodes from in[0, n) into out[0, room). d.more says afterwards
+// that it filled out and may have more for what it has taken, so that the next call needs
+// no input. A stream of several members (gzip, bzip2, zstd frames, xz streams) goes on
+// with the next one. With last the input ends after these bytes: xz then checks that its
+// stream is whole, and a call that can give nothing more for it is a cut stream.
+decoded_piece decode(decoder& d, const unsigned char* in, size_t n, bool last, unsigned char* out,
+                     size_t room) {
+    decoded_piece p;
     switch (d.kind) {
     case codec::none:
-        out.append(reinterpret_cast<const char*>(in), n);
-        return true;
-    case codec::gzip:
+        break;
+    case codec::gzip: {
         d.gz.next_in = const_cast<unsigned char*>(in);
         d.gz.avail_in = static_cast<uInt>(n);
-        for (;;) {
-            d.gz.next_out = buf;
-            d.gz.avail_out = sizeof buf;
-            int r = inflate(&d.gz, Z_NO_FLUSH);
-            out.append(reinterpret_cast<char*>(buf), sizeof buf - d.gz.avail_out);
-            if (r == Z_STREAM_END) {
-                if (inflateReset(&d.gz) != Z_OK) return false;
-            } else if (r != Z_OK && !(r == Z_BUF_ERROR && d.gz.avail_out != 0)) {
-                return false;
-            }
-            if (d.gz.avail_in == 0 && d.gz.avail_out != 0) return true;
-        }
-    case codec::xz:
+        d.gz.next_out = out;
+        d.gz.avail_out = static_cast<uInt>(room);
+        int r = inflate(&d.gz, Z_NO_FLUSH);
+        p.used = n - d.gz.avail_in;
+        p.made = room - d.gz.avail_out;
+        if (r == Z_STREAM_END)
+            p.ok = inflateReset(&d.gz) == Z_OK; // the next member, if any, follows
+        else if (r != Z_OK && !(r == Z_BUF_ERROR && d.gz.avail_out != 0))
+            p.ok = false;
+        break;
+    }
+    case codec::xz: {
         d.xz.next_in = in;
         d.xz.avail_in = n;
-        for (;;) {
-            d.xz.next_out = buf;
-            d.xz.avail_out = sizeof buf;
-            lzma_ret r = lzma_code(&d.xz, LZMA_RUN);
-            out.append(reinterpret_cast<char*>(buf), sizeof buf - d.xz.avail_out);
-            if (r != LZMA_OK && r != LZMA_STREAM_END) return false;
-            if (r == LZMA_STREAM_END || (d.xz.avail_in == 0 && d.xz.avail_out != 0)) return true;
-        }
-    case codec::bzip2:
+        d.xz.next_out = out;
+        d.xz.avail_out = room;
+        lzma_ret r = lzma_code(&d.xz, last ? LZMA_FINISH : LZMA_RUN);
+        p.used = n - d.xz.avail_in;
+        p.made = room - d.xz.avail_out;
+        if (r == LZMA_STREAM_END)
+            d.ended = true;
+        else if (r != LZMA_OK || (last && p.used == n && p.made < room))
+            p.ok = false; // at the end, a call that neither ends nor fills: cut short
+        break;
+    }
+    case codec::bzip2: {
         d.bz.next_in = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
         d.bz.avail_in = static_cast<unsigned>(n);
-        for (;;) {
-            d.bz.next_out = reinterpret_cast<char*>(buf);
-            d.bz.avail_out = sizeof buf;
-            int r = BZ2_bzDecompress(&d.bz);
-            out.append(reinterpret_cast<char*>(buf), sizeof buf - d.bz.avail_out);
-            const bool room = d.bz.avail_out != 0;
-            if (r == BZ_STREAM_END) { // the next stream, if any, follows at once
-                char* next = d.bz.next_in;
-                unsigned left = d.bz.avail_in;
-                BZ2_bzDecompressEnd(&d.bz);
-                d.bz = {};
-                if (BZ2_bzDecompressInit(&d.bz, 0, 0) != BZ_OK) return false;
-                d.bz.next_in = next;
-                d.bz.avail_in = left;
-            } else if (r != BZ_OK) {
-                return false;
-            }
-            if (d.bz.avail_in == 0 && room) return true;
+        d.bz.next_out = reinterpret_cast<char*>(out);
+        d.bz.avail_out = static_cast<unsigned>(room);
+        int r = BZ2_bzDecompress(&d.bz);
+        p.used = n - d.bz.avail_in;
+        p.made = room - d.bz.avail_out;
+        if (r == BZ_STREAM_END) { // the next stream, if any, follows
+            BZ2_bzDecompressEnd(&d.bz);
+            d.bz = {};
+            p.ok = BZ2_bzDecompressInit(&d.bz, 0, 0) == BZ_OK;
+        } else if (r != BZ_OK) {
+            p.ok = false;
         }
+        break;
+    }
     case codec::zstd: {
         ZSTD_inBuffer zin{in, n, 0};
-        for (;;) {
-            ZSTD_outBuffer zout{buf, sizeof buf, 0};
-            size_t r = ZSTD_decompressStream(d.zs, &zout, &zin);
-            out.append(reinterpret_cast<char*>(buf), zout.pos);
-            if (ZSTD_isError(r)) return false;
+        ZSTD_outBuffer zout{out, room, 0};
+        size_t r = ZSTD_decompressStream(d.zs, &zout, &zin);
+        p.used = zin.pos;
+        p.made = zout.pos;
+        // A call that does nothing after a frame's end answers for the next frame, which
+        // has not begun: what is still to come of a frame is known from calls that work.
+        if (ZSTD_isError(r))
+            p.ok = false;
+        else if (p.used > 0 || p.made > 0)
             d.zs_frame_left = r;
-            if (zin.pos == zin.size && zout.pos < zout.size) return true;
-        }
+        break;
     }
     }
-    return false;
+    d.more = p.ok && p.made == room;
+    if (p.ok && n > 0 && p.used == 0 && p.made == 0) p.ok = false; // stuck: never ends
+    return p;
 }
 
-// The input has ended: the decoder gives what it still holds. Returns false when the
-// stream stopped in the middle, cut short or damaged.
-bool finish(decoder& d, std::string& out) {
-    unsigned char buf[chunk_size];
+// The input has ended and the decoder has given all it had: whether the stream ended
+// whole, not in the middle of a member.
+bool stream_whole(const decoder& d) {
     switch (d.kind) {
     case codec::none:
         return true;
@@ -219,18 +237,8 @@ bool finish(decoder& d, std::string& out) {
     case codec::bzip2:
         return d.bz.total_in_lo32 == 0 && d.bz.total_in_hi32 == 0;
     case codec::xz:
-        for (;;) {
-            d.xz.next_in = nullptr;
-            d.xz.avail_in = 0;
-            d.xz.next_out = buf;
-            d.xz.avail_out = sizeof buf;
-            lzma_ret r = lzma_code(&d.xz, LZMA_FINISH);
-            out.append(reinterpret_cast<char*>(buf), sizeof buf - d.xz.avail_out);
-            if (r == LZMA_STREAM_END) return true;
-            if (r != LZMA_OK || d.xz.avail_out != 0) return false;
-        }
+        return d.ended;
     case codec::zstd:
-        // decode has given all it could: a frame is whole when its last call ended it.
         return d.zs_frame_left == 0;
     }
     return false;
@@ -445,8 +453,11 @@ struct dos_spool {
     bool own_file = true; // the file is the spool's own temporary file
     spool_options options;
     decoder dec;
-    bool head_seen = false; // the first bytes have decided the decoder
-    std::string head;       // the first bytes, until they have
+    bool head_seen = false;           // the first bytes have decided the decoder
+    bool source_ended = false;        // the source has given its last byte
+    std::vector<unsigned char> input; // bytes read, from in_at to in_len not yet decoded
+    size_t in_at = 0, in_len = 0;
+    std::string piece; // what the decoder gave in its last call
     colour_filter filter;
     overstrike_filter strike;
     int64_t length = 0; // bytes written to the file
@@ -457,8 +468,10 @@ struct dos_spool {
     std::string dir;     // the directory the spool's own file was made in
     int read_error = 0;  // errno of a read of the source that failed, which ended it
     int rule = -1;       // the viewer's reading rule, -1 while not told
-    long text_lines = 0, byte_lines = 0;
-    int text_run = 0, byte_run = 0;
+    int chars = -1;      // whether text lines are measured in characters (1) or bytes (0)
+    long text_lines = 0, char_lines = 0, byte_lines = 0;
+    int text_run = 0, char_run = 0, byte_run = 0;
+    std::string char_cut; // the first bytes of a character cut by the end of those counted
 };
 
 namespace {
@@ -487,31 +500,101 @@ int make_spool_file(std::string& dir) {
     return make_spool_file_in(dir);
 }
 
-// Counts the display lines of bytes appended to the spool, by both rules at the widest
-// width, up to the bound.
-void count_lines(dos_spool* sp, const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        char c = p[i];
-        if (c == '\n' || ++sp->text_run == text_line_most) {
-            ++sp->text_lines;
-            sp->text_run = 0;
+// The bytes of the character at p (n bytes there, at least 1) as the line reader takes
+// it with --utf8: a well-formed sequence, else the one byte. 0 while it may be a sequence
+// cut by the end of the n bytes.
+size_t char_length(const char* p, size_t n) {
+    const auto lead = static_cast<unsigned char>(*p);
+    const size_t want = lead < 0xC2 ? 1 : utf8_sequence_length(lead);
+    if (want <= 1) return 1;
+    if (n < want) {
+        for (size_t i = 1; i < n; ++i)
+            if (!is_continuation(p[i])) return 1;
+        return 0;
+    }
+    return std::max<size_t>(1, first_utf8_char(std::string_view(p, want)).length);
+}
+
+// Counts the display lines, measured in characters, of the characters that begin in
+// p[0, stop) and end within p[0, n). Returns where the count stopped: stop or past it, or
+// where a character cut by the end of the n bytes begins.
+size_t count_chars_in(dos_spool* sp, const char* p, size_t n, size_t stop) {
+    size_t i = 0;
+    while (i < stop) {
+        const size_t len = char_length(p + i, n - i);
+        if (len == 0) return i;
+        if (p[i] == '\n' || ++sp->char_run == text_line_most) {
+            ++sp->char_lines;
+            sp->char_run = 0;
         }
-        if (c == '\r' || c == '\x8d' || ++sp->byte_run == byte_line_most) {
-            ++sp->byte_lines;
-            sp->byte_run = 0;
+        i += len;
+    }
+    return i;
+}
+
+// Counts display lines measured in characters, as with --utf8. A character cut by the
+// end of the bytes is held and counted with the bytes that follow it.
+void count_char_lines(dos_spool* sp, const char* p, size_t n) {
+    size_t from = 0;
+    if (!sp->char_cut.empty()) {
+        // The held bytes and the most a character begun there can still take: a character
+        // of at most four bytes that begins in the first three ends within these seven.
+        std::string joined = sp->char_cut;
+        joined.append(p, std::min<size_t>(n, 4));
+        const size_t held = sp->char_cut.size();
+        sp->char_cut.clear();
+        const size_t at = count_chars_in(sp, joined.data(), joined.size(), held);
+        if (at < held) { // still cut: all of p is in joined
+            sp->char_cut = joined.substr(at);
+            return;
+        }
+        from = at - held;
+    }
+    const size_t at = count_chars_in(sp, p + from, n - from, n - from);
+    sp->char_cut.assign(p + from + at, n - from - at);
+}
+
+// Counts the display lines of bytes appended to the spool, at the widest width, by the
+// rule and measure the viewer reads it by; by each of them while it has not said.
+void count_lines(dos_spool* sp, const char* p, size_t n) {
+    if (sp->rule != 1 && sp->chars != 1) {
+        for (size_t i = 0; i < n; ++i) {
+            if (p[i] == '\n' || ++sp->text_run == text_line_most) {
+                ++sp->text_lines;
+                sp->text_run = 0;
+            }
+        }
+    }
+    if (sp->rule != 1 && sp->chars != 0) count_char_lines(sp, p, n);
+    if (sp->rule != 0) {
+        for (size_t i = 0; i < n; ++i) {
+            const char c = p[i];
+            if (c == '\r' || c == '\x8d' || ++sp->byte_run == byte_line_most) {
+                ++sp->byte_lines;
+                sp->byte_run = 0;
+            }
         }
     }
 }
 
 bool holds_enough(const dos_spool* sp) {
-    bool text = sp->rule == 1 || sp->text_lines >= lines_wanted;
-    bool bytes = sp->rule == 0 || sp->byte_lines >= lines_wanted;
+    const bool in_bytes = sp->chars == 1 || sp->text_lines >= lines_wanted;
+    const bool in_chars = sp->chars == 0 || sp->char_lines >= lines_wanted;
+    const bool text = sp->rule == 1 || (in_bytes && in_chars);
+    const bool bytes = sp->rule == 0 || sp->byte_lines >= lines_wanted;
     return sp->options.bounded && text && bytes;
 }
 
-void let_go_of_source(dos_spool* sp) {
+// The source is done with: its descriptor closed, so that a producer writing more gets
+// EPIPE.
+void close_source(dos_spool* sp) {
     if (sp->source >= 0) close(sp->source);
     sp->source = -1;
+}
+
+// The spool takes nothing more: the source and the decoder are let go.
+void let_go_of_source(dos_spool* sp) {
+    close_source(sp);
     sp->complete = true;
     end_decoder(sp->dec);
 }
@@ -580,44 +663,24 @@ void filter_and_append(dos_spool* sp, const std::string& decoded) {
     append(sp, folded);
 }
 
-// Runs raw source bytes through the decoder and the filter into the file.
-void take(dos_spool* sp, const unsigned char* in, size_t n) {
-    std::string decoded;
-    if (!decode(sp->dec, in, n, decoded)) {
-        sp->damaged = true;
-        let_go_of_source(sp);
-    }
-    filter_and_append(sp, decoded);
-    if (holds_enough(sp)) let_go_of_source(sp);
+// Whether the decoder has work that needs no more of the source: input read and not yet
+// taken, output it still holds, or (xz) the check of its end once the source has ended.
+bool decoder_holds_work(const dos_spool* sp) {
+    if (!sp->head_seen || sp->complete) return false;
+    return sp->in_at < sp->in_len || sp->dec.more ||
+           (sp->source_ended && sp->dec.kind == codec::xz && !sp->dec.ended);
 }
 
-// The first bytes decide the decoder; until there are enough of them they are held.
-void take_head(dos_spool* sp, const unsigned char* in, size_t n, bool ended) {
-    sp->head.append(reinterpret_cast<const char*>(in), n);
-    const auto* h = reinterpret_cast<const unsigned char*>(sp->head.data());
-    if (!ended && sp->options.decompress && codec_of(h, sp->head.size()) == codec::none &&
-        magic_may_follow(h, sp->head.size()))
-        return;
-    sp->head_seen = true;
-    sp->dec.kind = sp->options.decompress ? codec_of(h, sp->head.size()) : codec::none;
-    if (!start_decoder(sp->dec)) {
-        sp->damaged = true;
-        let_go_of_source(sp);
-        return;
-    }
-    std::string held;
-    held.swap(sp->head);
-    take(sp, reinterpret_cast<const unsigned char*>(held.data()), held.size());
+// Whether the next step must read the source: it has not ended, and the decoder has given
+// all it can for what it was given (or the first bytes have not yet decided it).
+bool wants_source(const dos_spool* sp) {
+    return !sp->complete && !sp->source_ended && (!sp->head_seen || !decoder_holds_work(sp));
 }
 
-// The source has ended: what the filter holds goes out, and a compressed stream that
-// stopped in the middle is damaged.
-void source_ended(dos_spool* sp) {
-    if (!sp->head_seen) take_head(sp, nullptr, 0, true);
-    if (sp->complete) return;
-    std::string rest;
-    if (!finish(sp->dec, rest)) sp->damaged = true;
-    filter_and_append(sp, rest);
+// The input is all decoded, or the stream broke: what the filters hold goes out, and a
+// compressed stream that stopped in the middle of a member is damaged.
+void end_of_input(dos_spool* sp) {
+    if (!stream_whole(sp->dec)) sp->damaged = true;
     std::string held; // a sequence cut by the end goes out as it is, a hyperlink's too
     held.swap(sp->filter.held);
     sp->filter = {};
@@ -638,25 +701,88 @@ bool show_held(dos_spool* sp) {
     return !out.empty();
 }
 
-// Reads what the source has, waiting at most timeout_ms. Returns whether bytes were added.
+// One call of the decoder on the input held, into the piece buffer, and the piece through
+// the filters into the file. Once the spool holds enough the source is let go; once the
+// source has ended and the decoder has given everything, the input ends.
+void decode_piece(dos_spool* sp) {
+    const unsigned char* in = sp->input.data() + sp->in_at;
+    const size_t n = sp->in_len - sp->in_at;
+    bool ok = true;
+    if (sp->dec.kind == codec::none) {
+        sp->piece.assign(reinterpret_cast<const char*>(in), n);
+        sp->in_at = sp->in_len;
+    } else {
+        sp->piece.resize(piece_size);
+        decoded_piece p = decode(sp->dec, in, n, sp->source_ended,
+                                 reinterpret_cast<unsigned char*>(sp->piece.data()), piece_size);
+        sp->piece.resize(p.made);
+        sp->in_at += p.used;
+        ok = p.ok;
+    }
+    filter_and_append(sp, sp->piece);
+    if (!ok) {
+        sp->damaged = true;
+        end_of_input(sp);
+    } else if (holds_enough(sp)) {
+        let_go_of_source(sp);
+    } else if (sp->source_ended && !decoder_holds_work(sp)) {
+        end_of_input(sp);
+    }
+}
+
+// The first bytes decide the decoder; until there are enough of them they wait in the
+// input. Returns whether they have decided it.
+bool decide_decoder(dos_spool* sp) {
+    const unsigned char* h = sp->input.data();
+    const size_t n = sp->in_len;
+    if (!sp->source_ended && sp->options.decompress && codec_of(h, n) == codec::none &&
+        magic_may_follow(h, n))
+        return false;
+    sp->head_seen = true;
+    sp->dec.kind = sp->options.decompress ? codec_of(h, n) : codec::none;
+    if (!start_decoder(sp->dec)) {
+        sp->damaged = true;
+        let_go_of_source(sp);
+    }
+    return true;
+}
+
+// Reads what the source has after the input held, waiting at most timeout_ms. Returns
+// whether the read came to anything: bytes, or the source's end.
 bool read_source(dos_spool* sp, int timeout_ms) {
-    if (sp->complete) return false;
     pollfd p{sp->source, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0) return false;
-    unsigned char buf[chunk_size];
+    if (sp->in_at == sp->in_len) sp->in_at = sp->in_len = 0;
     // The first read is small: a page of it is what is waited for first.
-    ssize_t got = read(sp->source, buf, sp->length == 0 ? first_chunk : sizeof buf);
+    const size_t room =
+        std::min(sp->input.size() - sp->in_len, sp->length == 0 ? first_chunk : chunk_size);
+    ssize_t got = read(sp->source, sp->input.data() + sp->in_len, room);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    int64_t before = sp->length;
-    if (got < 0) sp->read_error = errno;
-    if (got <= 0) {
-        source_ended(sp);
-    } else if (!sp->head_seen) {
-        take_head(sp, buf, static_cast<size_t>(got), false);
+    if (got > 0) {
+        sp->in_len += static_cast<size_t>(got);
     } else {
-        take(sp, buf, static_cast<size_t>(got));
+        if (got < 0) sp->read_error = errno; // it ends the input as its end would
+        sp->source_ended = true;
+        close_source(sp);
     }
-    return sp->length > before;
+    return true;
+}
+
+// One step of the spool, bounded in its work: a read of the source when the decoder needs
+// input (waiting at most timeout_ms), and one call of the decoder. Returns whether it did
+// anything: false when the source had nothing for the moment or the spool is complete.
+bool spool_step(dos_spool* sp, int timeout_ms) {
+    if (sp->complete) return false;
+    if (wants_source(sp)) {
+        if (!read_source(sp, timeout_ms)) return false;
+        if (!sp->head_seen && !decide_decoder(sp)) return true;
+        if (sp->complete) return true;
+    }
+    if (decoder_holds_work(sp))
+        decode_piece(sp);
+    else if (sp->source_ended)
+        end_of_input(sp);
+    return true;
 }
 
 } // namespace
@@ -671,6 +797,7 @@ dos_spool* spool_open(int source_fd, const spool_options& options, int out_fd) {
     sp->file = file;
     sp->own_file = out_fd < 0;
     sp->options = options;
+    sp->input.resize(chunk_size + spool_magic_most); // a read after the first bytes held
     return sp;
 }
 
@@ -679,31 +806,37 @@ int spool_file(const dos_spool* sp) {
 }
 
 bool spool_pump(dos_spool* sp) {
-    // A file source always has more: a few chunks at a time, so that the caller looks at
-    // the keyboard in between and the first page is not held up by the rest.
+    // A file source always has more, and a decoder may give much for little: a few steps
+    // at a time, so that the caller looks at the keyboard in between and the first page is
+    // not held up by the rest.
     const int64_t before = sp->length;
-    while (!sp->complete && sp->length - before < pump_most && read_source(sp, 0)) {}
+    for (int i = 0; i < pump_steps && sp->length - before < pump_most; ++i)
+        if (!spool_step(sp, 0)) break;
     return sp->length > before;
 }
 
 bool spool_more(dos_spool* sp) {
-    // One read at a time: the reader wants the next bytes, not all there are.
+    // One step at a time: the reader wants the next bytes, not all there are.
     bool notice = false;
-    bool added = read_source(sp, 0) || show_held(sp);
-    while (!added && !sp->complete) {
+    const int64_t before = sp->length;
+    spool_step(sp, 0);
+    // Nothing more for now: a character held for a backspace that may follow shows.
+    if (sp->length == before && !decoder_holds_work(sp)) show_held(sp);
+    while (sp->length == before && !sp->complete) {
         if (!notice) {
             notice = true;
             if (dos_waiting_for_input) dos_waiting_for_input(true);
         }
-        if (key_waiting_or_fd(sp->source, -1)) break;
-        added = read_source(sp, 0);
+        // The source is waited on only when the decoder needs it; else a look at the keys.
+        if (key_waiting_or_fd(spool_source(sp), wants_source(sp) ? -1 : 0)) break;
+        spool_step(sp, 0);
     }
     if (notice && dos_waiting_for_input) dos_waiting_for_input(false);
-    return added;
+    return sp->length > before;
 }
 
 bool spool_drain(dos_spool* sp) {
-    while (!sp->complete && !sp->failed) read_source(sp, -1);
+    while (!sp->complete && !sp->failed) spool_step(sp, -1);
     return !sp->failed && sp->read_error == 0;
 }
 
@@ -712,7 +845,8 @@ bool spool_complete(const dos_spool* sp) {
 }
 
 long spool_lines(const dos_spool* sp) {
-    return sp->text_lines;
+    if (sp->rule == 1) return sp->byte_lines;
+    return sp->chars == 0 ? sp->text_lines : sp->char_lines;
 }
 
 bool spool_damaged(const dos_spool* sp) {
@@ -729,11 +863,16 @@ int spool_read_error(const dos_spool* sp) {
 }
 
 int spool_source(const dos_spool* sp) {
-    return sp->source;
+    return wants_source(sp) ? sp->source : -1;
 }
 
 void spool_rule(dos_spool* sp, int rule) {
     sp->rule = rule;
+    if (!sp->complete && holds_enough(sp)) let_go_of_source(sp);
+}
+
+void spool_chars(dos_spool* sp, bool chars) {
+    sp->chars = chars ? 1 : 0;
     if (!sp->complete && holds_enough(sp)) let_go_of_source(sp);
 }
 

@@ -25,7 +25,8 @@ dos_spool* spool_open(int source_fd, const spool_options& options, int out_fd);
 // The temporary file the spool writes, at its full length so far.
 int spool_file(const dos_spool* sp);
 // Takes what the source has now, without waiting, a few chunks at most (a file source
-// always has more). Returns whether bytes were added.
+// always has more), each decompressed a fixed piece at a time. Returns whether bytes were
+// added.
 bool spool_pump(dos_spool* sp);
 // Waits for more bytes, pumping, until some are added (true), the source ends (false), or
 // a key is waiting (false): the viewer shows what has arrived and acts on the key.
@@ -35,7 +36,8 @@ bool spool_more(dos_spool* sp);
 bool spool_drain(dos_spool* sp);
 // Whether the source has ended (or was let go at the bound): nothing more will come.
 bool spool_complete(const dos_spool* sp);
-// The display lines the spool holds so far, by the text rule at the widest width.
+// The display lines the spool holds so far, at the widest width, by the rule and measure
+// the viewer reads it by.
 long spool_lines(const dos_spool* sp);
 // Whether the compressed stream was damaged or cut short: the spool ends with what
 // could be decompressed.
@@ -46,11 +48,15 @@ bool spool_damaged(const dos_spool* sp);
 std::string spool_cut(const dos_spool* sp);
 // The errno of the read of the source that failed and so ended it, 0 when none did.
 int spool_read_error(const dos_spool* sp);
-// The source's descriptor while it is open, else -1.
+// The source's descriptor while the next pump needs more of it, to wait on; -1 when it has
+// ended or the decoder has work of its own that needs none.
 int spool_source(const dos_spool* sp);
 // Which rule the viewer reads the spool by (0 text, 1 bytes): the bound then counts
 // display lines by that rule alone.
 void spool_rule(dos_spool* sp, int rule);
+// Whether the viewer measures text lines in UTF-8 characters (--utf8) rather than bytes:
+// the bound then counts display lines by that measure alone.
+void spool_chars(dos_spool* sp, bool chars);
 // Lets go of the source and the decoder, and the temporary file unless it was given.
 void spool_close(dos_spool* sp);
 

@@ -1,6 +1,8 @@
 // Spooled input in a real terminal: a producer that pauses, whose first page shows before
 // it ends and whose keys act meanwhile; the quit keys at once while the producer writes
-// nothing; `yes | orvo`; and Orvo as the pager of git and man.
+// nothing, and while a compressed bomb decompresses; `yes | orvo`; and Orvo as the pager
+// of git and man.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "support/compress.h"
 #include "support/harness.h"
 #include "support/tmux.h"
 
@@ -132,6 +135,71 @@ INSTANTIATE_TEST_SUITE_P(
                       quick_case{"end_q", "seq 1 30", "End", "21", "q"},
                       quick_case{"end_esc", "seq 1 30", "End", "21", "Escape"},
                       quick_case{"end_f10", "seq 1 30", "End", "21", "F10"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The time from a moment on until the shell has written the time into path, after Orvo's
+// exit; 0 when it did not within a few seconds.
+std::int64_t ns_until_written(const std::string& path, std::int64_t from) {
+    for (int i = 0; i < 300; ++i) {
+        std::ifstream in(path);
+        std::string line;
+        if (std::getline(in, line) && !in.eof()) return std::atoll(line.c_str()) - from;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
+struct bomb_case {
+    const char* name;
+    std::string (*compress)(const std::string&);
+    std::string key; // a key, or "TERM" for the signal
+};
+
+class bomb_quit : public pipes_e2e_test, public ::testing::WithParamInterface<bomb_case> {};
+
+// A bomb of colour sequences, which the spool leaves out: 64 streams of 4 MiB of them,
+// a few KB on disk that the spool decompresses to the end while no line comes and the
+// page waits. The quit keys and SIGTERM end the program all the same.
+TEST_P(bomb_quit, a_quit_key_or_sigterm_acts_while_a_bomb_decompresses) {
+    TMUX_OR_SKIP();
+    const bomb_case& c = GetParam();
+    std::string sgr;
+    while (sgr.size() < (4u << 20)) sgr += "\x1b[m";
+    const std::string one = c.compress(sgr);
+    std::string bomb;
+    for (int i = 0; i < 64; ++i) bomb += one;
+    dir.file("bomb.z", bomb);
+    std::int64_t best = -1;
+    for (int attempt = 0; attempt < 3 && (best <= 0 || best >= quit_limit_ns); ++attempt) {
+        std::string done = dir.path + "/done" + std::to_string(attempt);
+        std::string pid_file = dir.path + "/pid" + std::to_string(attempt);
+        tmux_pane pane("{ sh -c 'echo $$ > " + pid_file + "; exec " + orvo +
+                           " bomb.z'; date +%s%N > " + done + "; }",
+                       dir.path);
+        ASSERT_TRUE(pane.wait_for("(*Reading*)")) << pane.text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int pid = 0;
+        std::ifstream(pid_file) >> pid;
+        ASSERT_GT(pid, 0);
+        std::int64_t sent = now_ns();
+        if (c.key == "TERM")
+            kill(pid, SIGTERM);
+        else
+            pane.keys({c.key});
+        std::int64_t took = ns_until_written(done, sent);
+        ASSERT_NE(took, 0) << c.key << " did not end the program:\n" << pane.text();
+        if (best <= 0 || took < best) best = took;
+    }
+    EXPECT_LT(best, quit_limit_ns) << c.key << " took " << best / 1000000 << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    formats, bomb_quit,
+    ::testing::Values(bomb_case{"gzip_q", gzip, "q"}, bomb_case{"gzip_sigterm", gzip, "TERM"},
+                      bomb_case{"xz_esc", xz, "Escape"}, bomb_case{"xz_sigterm", xz, "TERM"},
+                      bomb_case{"bzip2_f10", bzip2, "F10"},
+                      bomb_case{"bzip2_sigterm", bzip2, "TERM"}, bomb_case{"zstd_q", zstd, "q"},
+                      bomb_case{"zstd_sigterm", zstd, "TERM"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // An endless producer: the spool stops at the line limit and lets go of the pipe, so yes

@@ -1,18 +1,23 @@
 // Spooled input through the viewed-file stream: which inputs are spooled, the four
 // decompressors (each stream made here by its own library), damaged and cut streams, the
-// colour, hyperlink and overstrike filter, and the bound on what is spooled.
+// colour, hyperlink and overstrike filter, the bound on what is spooled, and compressed
+// bombs, viewed and copied in bounded memory.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -518,5 +523,146 @@ TEST_F(spool_test, closing_the_stream_lets_go_of_the_producer) {
     int status = in.wait_producer();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
 }
+
+// --- Compressed bombs ---------------------------------------------------------------------
+
+// Two streams of 32 MiB of zero bytes each, one after the other: a few KB on disk (a
+// hundred for gzip), 64 MiB decompressed, one line that the text rule cuts into display
+// lines of 249 bytes.
+std::string zero_bomb(compressor compress) {
+    const std::string one = compress(std::string(32u << 20, '\0'));
+    return one + one;
+}
+
+constexpr long bomb_bytes = 64l << 20;
+
+// What a child process did with a bomb: the memory it took at its peak beyond what it
+// held when it began (getrusage of the child against its resident pages at the start),
+// and the figures it wrote to its pipe.
+struct child_run {
+    long added_kib = -1;
+    long long figure = -1; // the spool's size, or the bytes copied
+    bool damaged = true;
+    int status = -1;
+};
+
+// The resident memory of this process now, in KiB.
+long resident_kib() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Runs body in a child, which writes "start-KiB figure damaged" to the pipe it is given.
+// With counted, standard output of the child is a second pipe whose bytes the parent
+// counts as the figure.
+child_run in_child(const std::function<void(long long& figure, bool& damaged)>& body,
+                   bool counted) {
+    int report[2], out[2] = {-1, -1};
+    if (pipe(report) != 0 || (counted && pipe(out) != 0)) return {};
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        if (counted) {
+            close(out[0]);
+            dup2(out[1], STDOUT_FILENO);
+            close(out[1]);
+        }
+        const long start = resident_kib();
+        long long figure = -1;
+        bool damaged = true;
+        body(figure, damaged);
+        std::fflush(stdout);
+        close(STDOUT_FILENO); // the parent's count ends here
+        std::string line =
+            std::to_string(start) + " " + std::to_string(figure) + " " + (damaged ? "1" : "0");
+        _exit(write(report[1], line.data(), line.size()) < 0 ? 2 : 0);
+    }
+    close(report[1]);
+    child_run run;
+    long long copied = 0;
+    if (counted) {
+        close(out[1]);
+        char buf[1 << 16];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) copied += n;
+        close(out[0]);
+    }
+    std::string line;
+    char c;
+    while (read(report[0], &c, 1) == 1) line += c;
+    close(report[0]);
+    rusage usage{};
+    wait4(pid, &run.status, 0, &usage);
+    long start = 0;
+    int damaged = 1;
+    std::istringstream(line) >> start >> run.figure >> damaged;
+    run.damaged = damaged != 0;
+    if (counted) run.figure = copied;
+    run.added_kib = usage.ru_maxrss - start;
+    return run;
+}
+
+// The sanitizers keep freed memory aside and shadow all of it: a peak means nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool peaks_mean_something = false;
+#else
+constexpr bool peaks_mean_something = true;
+#endif
+constexpr long peak_most_kib = 16 * 1024;
+
+class bomb_test : public spool_test, public ::testing::WithParamInterface<codec_case> {
+  protected:
+    void SetUp() override {
+        spool_test::SetUp();
+        path = dir.file("bomb.z", zero_bomb(GetParam().compress));
+    }
+    std::string path;
+};
+
+// Viewed, the bomb stops at the bound as a pipe does: the spool holds every line the
+// viewer can show and not much more, and the peak stays small, whatever the bomb would
+// give.
+TEST_P(bomb_test, viewed_stops_at_the_bound_in_bounded_memory) {
+    const std::string viewed_path = path;
+    child_run run = in_child(
+        [&viewed_path](long long& size, bool& damaged) {
+            dos_stream* s = dos_open_view(viewed_path.c_str(), false);
+            if (!s) return;
+            dos_input_rule(s, 0);
+            dos_count_chars(s, false);
+            while (!dos_input_complete(s)) dos_pump_input(s);
+            size = dos_stamp(s).size;
+            damaged = dos_input_damaged(s);
+            dos_close(s);
+        },
+        false);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_FALSE(run.damaged);
+    EXPECT_GE(run.figure, 65002ll * 249);
+    EXPECT_LT(run.figure, 17'000'000ll);
+    if (peaks_mean_something) {
+        EXPECT_LT(run.added_kib, peak_most_kib);
+    }
+}
+
+// Copied to an output, the whole bomb streams through the same fixed buffers.
+TEST_P(bomb_test, copied_whole_in_bounded_memory) {
+    const std::string copied_path = path;
+    child_run run = in_child(
+        [&copied_path](long long&, bool& damaged) {
+            damaged = !dos_copy_view(copied_path.c_str(), false);
+        },
+        true);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_FALSE(run.damaged);
+    EXPECT_EQ(run.figure, bomb_bytes);
+    if (peaks_mean_something) {
+        EXPECT_LT(run.added_kib, peak_most_kib);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(formats, bomb_test, ::testing::ValuesIn(codecs),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -1,8 +1,9 @@
 // Spooled input through the whole program: standard input, "-", a FIFO, /dev/stdin and
 // compressed files viewed as they arrive; commands that wait for input still to come and
 // the key that ends the wait; the bound and the producer it lets go; mark, S)ame, print,
-// Alt-D and Alt-E on spooled text; --raw; and the real program copying spooled input to
-// an output that is not a terminal.
+// Alt-D and Alt-E on spooled text; --raw; --utf8 input up to the bound; and the real
+// program copying spooled input to an output that is not a terminal, damaged streams
+// reported.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -714,6 +715,41 @@ TEST_F(spooled_input_test, a_read_error_of_the_input_is_shown_and_reported) {
     EXPECT_EQ(shots[2].message, "(*READ ERROR*)"); // Down at the end
 }
 
+// --utf8 measures a display line in characters, up to four bytes each: piped input of
+// one endless line of 2- or 4-byte characters is spooled to every line the viewer shows,
+// and End gives line 65000 and "(**LIMIT**)", as the same bytes from a file do.
+class utf8_bound : public spooled_input_test, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(utf8_bound, piped_input_reaches_the_line_limit_as_a_file_does) {
+    const std::string ch = GetParam();
+    in.produce([ch](int fd) {
+        signal(SIGPIPE, SIG_DFL);
+        std::string block;
+        while (block.size() < 65536) block += ch;
+        for (;;)
+            if (write(fd, block.data(), block.size()) < 0) return 3;
+    });
+    ASSERT_EQ(run_orvo({"-u"}, keys{}.press(key_end).press(key_q).list), 0);
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_EQ(shots[1].l, "L 65000");
+    EXPECT_EQ(shots[1].message, "(**LIMIT**)");
+
+    std::string wide;
+    for (long i = 0; i < 65001l * 249; ++i) wide += ch;
+    dir.file("wide.txt", wide + "\n");
+    reset_all();
+    shots.clear();
+    ASSERT_EQ(run_orvo({"-u", "-t", "wide.txt"}, keys{}.press(key_end).press(key_q).list), 0);
+    ASSERT_GE(shots.size(), 2u);
+    EXPECT_EQ(shots[1].l, "L 65000");
+    EXPECT_EQ(shots[1].message, "(**LIMIT**)");
+}
+
+INSTANTIATE_TEST_SUITE_P(characters, utf8_bound, ::testing::Values("\xc3\xa9", "\xf0\x9f\x98\x80"),
+                         [](const auto& p) {
+                             return std::string(p.param[0] == '\xc3' ? "two_bytes" : "four_bytes");
+                         });
+
 // A cut stream: what could be decompressed, then the end, "(**DAMAGED**)" for "(**EOF**)".
 TEST_F(spooled_input_test, a_damaged_stream_ends_with_damaged) {
     const std::string packed = gzip(lines(1, 3000));
@@ -774,6 +810,63 @@ INSTANTIATE_TEST_SUITE_P(
                   "piped\nfile a\n",
                   "orvo: -: standard input was already read\n"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+using compressor = std::string (*)(const std::string&);
+
+// A compressed format, the magic its streams begin with, and where a stream of it keeps
+// the check of its data.
+struct damage_case {
+    const char* name;
+    compressor compress;
+    std::string magic;
+    size_t (*check_at)(const std::string& packed); // a byte of the stored check
+};
+
+const damage_case damage_cases[] = {
+    {"gzip", gzip, "\x1f\x8b", [](const std::string& p) { return p.size() - 8; }}, // CRC-32
+    {"xz", xz,
+     "\xfd"
+     "7zXZ\0"s,
+     [](const std::string& p) { // the CRC-64 of the block, just before the index
+         auto at = [&p](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(p[i])); };
+         const size_t backward = at(p.size() - 8) | at(p.size() - 7) << 8 | at(p.size() - 6) << 16 |
+                                 at(p.size() - 5) << 24;
+         return p.size() - 12 - (backward + 1) * 4 - 1;
+     }},
+    {"bzip2", bzip2, "BZh91AY&SY", [](const std::string&) { return size_t{10}; }}, // block CRC
+    {"zstd", zstd, "\x28\xb5\x2f\xfd", [](const std::string& p) { return p.size() - 1; }},
+};
+
+class damaged_copy : public in_dir_test, public ::testing::WithParamInterface<damage_case> {};
+
+// Copied to an output, a stream cut short, one whose stored check does not match its data
+// and a magic followed by plain text each give what could be decompressed, then the
+// reason on stderr and status 1, as the decompressor's own program does.
+TEST_P(damaged_copy, is_reported_with_status_1) {
+    const damage_case& c = GetParam();
+    const std::string text = lines(1, 3000);
+    const std::string packed = c.compress(text);
+    std::string bad_check = packed;
+    bad_check[c.check_at(packed)] ^= 0x01;
+    const std::pair<const char*, std::string> damaged[] = {
+        {"cut", packed.substr(0, packed.size() / 2)},
+        {"bad check", bad_check},
+        {"magic then text", c.magic + "plain text after the magic\n"},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        dir.file("f.z", bytes);
+        program_outcome o = run_program({"f.z"});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "orvo: f.z: damaged compressed data\n");
+        if (what != std::string("magic then text")) {
+            EXPECT_EQ(text.compare(0, o.out.size(), o.out), 0) << "not a prefix";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(formats, damaged_copy, ::testing::ValuesIn(damage_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // "-" with standard input a terminal: nothing to read; said on stderr, status 2.
 TEST(spooled_program, a_dash_with_standard_input_a_terminal_is_an_error) {
