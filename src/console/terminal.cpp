@@ -68,8 +68,17 @@ constexpr const char* alt_restore = "\x1b[?1036r";
 constexpr const char* mouse_on = "\x1b[?1000h\x1b[?1006h";
 constexpr const char* mouse_off = "\x1b[?1006l\x1b[?1000l";
 
+// What the program asks of the terminal: set before term_open, or while it is open, and
+// kept across term_open.
+struct terminal_settings {
+    int area_top = 0, area_bottom = 0; // the scroll area (term_scroll_area)
+    bool mouse = false;                // --mouse: mouse reporting while the program draws
+    bool vga = false;                  // --vga: the VGA palette where 24-bit colour is taken
+};
+
 // Everything the backend keeps about the terminal.
 struct terminal_state {
+    terminal_settings wanted;      // kept when term_open resets the rest
     int fd = -1;                   // /dev/tty, -1 while not open
     termios normal{};              // the mode the terminal had, restored on every way out
     bool raw = false;              // raw mode is on
@@ -96,9 +105,6 @@ struct terminal_state {
 };
 
 terminal_state term;
-int area_top = 0, area_bottom = 0; // the scroll area, kept across term_open
-bool mouse_wanted = false;         // --mouse: mouse reporting while the program draws
-bool vga_wanted = false;           // --vga: the VGA palette where 24-bit colour is taken
 
 volatile sig_atomic_t fatal_signal = 0; // the first of the ending signals that arrived
 volatile sig_atomic_t resized = 0;      // SIGWINCH
@@ -389,14 +395,14 @@ void choose_mode() {
     const char* name = std::getenv("TERM");
     std::string type = name ? name : "";
     term.mode.colors8 = type == "linux";
-    term.mode.vga = vga_wanted && takes_24_bit_colour();
+    term.mode.vga = term.wanted.vga && takes_24_bit_colour();
     term.dialect.linux_console = type == "linux";
     term.dialect.keypad_cursor_keys = !term.dialect.linux_console; // see keypad_mode
     // screen and tmux do not promise that erasing takes the background colour (their
     // terminfo entries have no bce): rows in colour are written out in full there.
     term.mode.bce = !(type.starts_with("screen") || type.starts_with("tmux"));
-    term.mode.scroll_top = area_top;
-    term.mode.scroll_bottom = area_bottom;
+    term.mode.scroll_top = term.wanted.area_top;
+    term.mode.scroll_bottom = term.wanted.area_bottom;
     // Output processing is left as the user has it: with ONLCR every LF comes with a CR.
     term.mode.lf_returns = (term.normal.c_oflag & (OPOST | ONLCR)) == (OPOST | ONLCR);
 }
@@ -762,10 +768,12 @@ bool term_open() {
         close(fd);
         return false;
     }
+    terminal_settings wanted = term.wanted;
     term = terminal_state{};
+    term.wanted = wanted;
     term.fd = fd;
     term.normal = mode;
-    term.mouse = mouse_wanted;
+    term.mouse = term.wanted.mouse;
     fatal_signal = 0;
     resized = 0;
     stop_asked = 0;
@@ -803,18 +811,18 @@ void term_close() {
 }
 
 void term_scroll_area(int top, int bottom) {
-    area_top = top;
-    area_bottom = bottom;
+    term.wanted.area_top = top;
+    term.wanted.area_bottom = bottom;
     term.mode.scroll_top = top;
     term.mode.scroll_bottom = bottom;
 }
 
 void term_mouse(bool on) {
-    mouse_wanted = on;
+    term.wanted.mouse = on;
 }
 
 void term_vga(bool on) {
-    vga_wanted = on;
+    term.wanted.vga = on;
 }
 
 void term_end_by_signal() {
