@@ -684,6 +684,10 @@ void term_vga(bool on) {
     term.wanted.vga = on;
 }
 
+int term_child_tty() {
+    return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
 void term_end_by_signal() {
     int sig = sig_arrived.fatal;
     if (sig == 0 || term.fd >= 0) return;
