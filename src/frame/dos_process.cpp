@@ -266,11 +266,15 @@ std::vector<std::string> dos_words(const char* text) {
     return words;
 }
 
+std::vector<std::string> dos_variable_words(const char* name) {
+    return dos_words(std::getenv(name));
+}
+
 dos_editor dos_find_editor() {
     std::string q = dos_find_on_path("Q");
     if (!q.empty()) return {q, {"Q"}, true};
     for (const char* variable : {"VISUAL", "EDITOR"}) {
-        std::vector<std::string> words = dos_words(std::getenv(variable));
+        std::vector<std::string> words = dos_variable_words(variable);
         if (!words.empty()) return {program_path(words[0]), words, false};
     }
     return {};
