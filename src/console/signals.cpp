@@ -7,10 +7,14 @@
 #include "console/signals.h"
 
 #include <csignal>
+#include <cstddef>
 
 signal_flags sig_arrived;
 
 namespace {
+
+// The bytes of the stack the fault handler runs on, enough for it and the restore it calls.
+constexpr size_t fault_stack_size = 64 * 1024;
 
 // The signals whose default action ends the process and that come from outside, at any
 // time, together with the real-time ones (SIGRTMIN to SIGRTMAX). They only set a flag
@@ -50,7 +54,7 @@ struct signal_state {
 signal_state signals;
 
 // The stack the fault handler runs on, so that it runs after a stack overflow too.
-alignas(16) char fault_stack[64 * 1024];
+alignas(16) char fault_stack[fault_stack_size];
 
 void on_fatal(int sig) {
     if (!sig_arrived.fatal) sig_arrived.fatal = sig;
