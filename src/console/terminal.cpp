@@ -4,12 +4,12 @@
 // Signals from outside only set flags (console/signals.cpp handles them). They are held off
 // while the program works and let in only while it waits for the tty or looks at it, so no
 // system calls change the signal mask around a key; the key wait and the looks turn the
-// flags into actions: a signal
-// whose default action ends the process ends the program (program_end{128 + signal};
-// term_close restores the terminal and term_end_by_signal then ends the process by that
-// signal), SIGTSTP restores the terminal and stops, SIGCONT takes raw mode again and
-// redraws, SIGWINCH re-reads the size and redraws. Faults (SIGSEGV and the like) cannot
-// wait for a flag to be seen: their handler restores the terminal itself (restore_on_fault).
+// flags into actions: a signal whose default action ends the process ends the program
+// (program_end{128 + signal}; term_close restores the terminal and term_end_by_signal then
+// ends the process by that signal), SIGTSTP restores the terminal and stops, SIGCONT takes
+// raw mode again and redraws, SIGWINCH re-reads the size and redraws. Faults (SIGSEGV and
+// the like) cannot wait for a flag to be seen: their handler restores the terminal itself
+// (restore_on_fault).
 //
 // The tty is written without blocking, and a write the terminal does not take waits in
 // ppoll with the signals let in, so a terminal that stops reading cannot keep a fatal
@@ -397,8 +397,8 @@ void stop_now() {
 void handle_signals() {
     end_on_fatal();
     if (sig_arrived.stop_asked) stop_now();
-    if (sig_arrived
-            .continued) { // the shell may have set its own mode while the program was stopped
+    // The shell may have set its own mode while the program was stopped.
+    if (sig_arrived.continued) {
         sig_arrived.continued = 0;
         enter_raw();
         read_size();
