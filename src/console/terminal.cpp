@@ -1,15 +1,15 @@
 // The terminal backend. The grid is mirrored on /dev/tty by the renderer, one write per
 // flush; keys are read from /dev/tty in raw mode and decoded into the key queue.
 //
-// Signals from outside only set flags. They are held off while the program works and let
-// in only while it waits for the tty or looks at it, so no system calls change the signal
-// mask around a key; the key wait and the looks turn the flags into actions: a signal
-// whose default action ends the process ends the program (program_end{128 + signal};
-// term_close restores the terminal and term_end_by_signal then ends the process by that
-// signal), SIGTSTP restores the terminal and stops, SIGCONT takes raw mode again and
-// redraws, SIGWINCH re-reads the size and redraws. Faults (SIGSEGV and the like) cannot
-// wait for a flag to be seen: their handler restores the terminal itself. Child programs
-// get the terminal with the signal mask the program started with.
+// Signals from outside only set flags (console/signals.cpp handles them). They are held off
+// while the program works and let in only while it waits for the tty or looks at it, so no
+// system calls change the signal mask around a key; the key wait and the looks turn the
+// flags into actions: a signal whose default action ends the process ends the program
+// (program_end{128 + signal}; term_close restores the terminal and term_end_by_signal then
+// ends the process by that signal), SIGTSTP restores the terminal and stops, SIGCONT takes
+// raw mode again and redraws, SIGWINCH re-reads the size and redraws. Faults (SIGSEGV and
+// the like) cannot wait for a flag to be seen: their handler restores the terminal itself
+// (restore_on_fault).
 //
 // The tty is written without blocking, and a write the terminal does not take waits in
 // ppoll with the signals let in, so a terminal that stops reading cannot keep a fatal
@@ -41,6 +41,7 @@
 #include "console/key_decode.h"
 #include "console/render.h"
 #include "console/safe_text.h"
+#include "console/signals.h"
 
 namespace {
 
@@ -68,8 +69,17 @@ constexpr const char* alt_restore = "\x1b[?1036r";
 constexpr const char* mouse_on = "\x1b[?1000h\x1b[?1006h";
 constexpr const char* mouse_off = "\x1b[?1006l\x1b[?1000l";
 
+// What the program asks of the terminal: set before term_open, or while it is open, and
+// kept across term_open.
+struct terminal_settings {
+    int area_top = 0, area_bottom = 0; // the scroll area (term_scroll_area)
+    bool mouse = false;                // --mouse: mouse reporting while the program draws
+    bool vga = false;                  // --vga: the VGA palette where 24-bit colour is taken
+};
+
 // Everything the backend keeps about the terminal.
 struct terminal_state {
+    terminal_settings wanted;      // kept when term_open resets the rest
     int fd = -1;                   // /dev/tty, -1 while not open
     termios normal{};              // the mode the terminal had, restored on every way out
     bool raw = false;              // raw mode is on
@@ -89,48 +99,10 @@ struct terminal_state {
     timespec input_at{};           // when the last of them arrived
     timespec last_look{};          // the last non-blocking look at the tty
     int polls = 0;                 // key_waiting calls since the clock was last read
-    sigset_t held{};               // the signals held off while the program works
-    stack_t previous_stack{};      // the signal stack there was before the faults' own
     timespec last_flush{};
-    sigset_t let_in{}; // the signal mask the program started with
 };
 
 terminal_state term;
-int area_top = 0, area_bottom = 0; // the scroll area, kept across term_open
-bool mouse_wanted = false;         // --mouse: mouse reporting while the program draws
-bool vga_wanted = false;           // --vga: the VGA palette where 24-bit colour is taken
-
-volatile sig_atomic_t fatal_signal = 0; // the first of the ending signals that arrived
-volatile sig_atomic_t resized = 0;      // SIGWINCH
-volatile sig_atomic_t stop_asked = 0;   // SIGTSTP
-volatile sig_atomic_t continued = 0;    // SIGCONT
-
-// The signals whose default action ends the process and that come from outside, at any
-// time, together with the real-time ones (SIGRTMIN to SIGRTMAX). They only set a flag
-// and are held off while the program works. SIGXFSZ and SIGPIPE come from a write of
-// the program's own, but the kernel leaves them pending like the others.
-const int ending_signals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                              SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGIO,
-#ifdef SIGPWR
-                              SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-                              SIGSTKFLT
-#endif
-};
-// The signals the running instruction raises: a fault, a breakpoint (SIGTRAP), a system
-// call a seccomp filter traps (SIGSYS), abort(). Raised while held off, such a signal is
-// not left pending: the kernel ends the process at once. So these are never held off, and
-// their handler restores the terminal itself, whether the instruction or kill() sent it.
-const int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-const int other_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
-
-// Calls f with each of the ending signals.
-template <typename F>
-void each_ending_signal(F f) {
-    for (int sig : ending_signals) f(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
-}
 
 // What restores the terminal from a fault handler, ready before it is needed: the handler
 // may only make async-signal-safe calls and must not read state the program is changing.
@@ -144,9 +116,6 @@ struct restore_at_once {
 
 restore_at_once at_once;
 volatile sig_atomic_t raw_on = 0; // raw mode is on: a fault handler has a terminal to restore
-
-// The stack the fault handler runs on, so that it runs after a stack overflow too.
-alignas(16) char fault_stack[64 * 1024];
 
 // --- Time -------------------------------------------------------------------------------
 
@@ -167,7 +136,7 @@ long ms_between(const timespec& a, const timespec& b) {
 // so a terminal that has stopped reading does not keep them out.
 void wait_writable() {
     pollfd p{term.fd, POLLOUT, 0};
-    ppoll(&p, 1, nullptr, &term.let_in);
+    sig_ppoll(&p, 1, nullptr);
 }
 
 // Writes all of bytes to the terminal: one write() unless the terminal takes less. Once a
@@ -175,7 +144,7 @@ void wait_writable() {
 // nothing more is written: the terminal is restored at once instead.
 void send(const std::string& bytes) {
     size_t done = 0;
-    while (done < bytes.size() && !term.lost && !term.stuck && !fatal_signal) {
+    while (done < bytes.size() && !term.lost && !term.stuck && !sig_arrived.fatal) {
         ssize_t n = write(term.fd, bytes.data() + done, bytes.size() - done);
         if (n > 0)
             done += static_cast<size_t>(n);
@@ -227,7 +196,7 @@ void prepare_put_back() {
 
 // Ends the program when a fatal signal has come; called where a wait may have let one in.
 void end_on_fatal() {
-    if (fatal_signal) throw program_end{128 + fatal_signal};
+    if (sig_arrived.fatal) throw program_end{128 + sig_arrived.fatal};
 }
 
 // Takes the terminal's size; a smaller one than the grid gets the message instead.
@@ -279,8 +248,8 @@ bool nothing_to_send() {
 // Sends what changed on the grid since the last flush.
 void flush_frame() {
     if (term.fd < 0 || !term.raw) return;
-    if (resized) {
-        resized = 0;
+    if (sig_arrived.resized) {
+        sig_arrived.resized = 0;
         read_size();
     }
     if (!nothing_to_send()) send(frame_bytes());
@@ -317,12 +286,11 @@ void end_region() {
 // one out. After one, and on the way out, the mode is set at once (TCSANOW): raw mode
 // changes only how input is taken, so the bytes sent before are not touched by it.
 void set_mode(const termios& mode) {
-    while (!fatal_signal && !term.leaving) {
-        sigset_t held;
-        sigprocmask(SIG_SETMASK, &term.let_in, &held);
+    while (!sig_arrived.fatal && !term.leaving) {
+        sigset_t held = sig_let_in();
         int rc = tcsetattr(term.fd, TCSADRAIN, &mode);
         int error = errno;
-        sigprocmask(SIG_SETMASK, &held, nullptr);
+        sig_put_back_mask(held);
         if (rc == 0 || error != EINTR) return;
     }
     tcsetattr(term.fd, TCSANOW, &mode);
@@ -365,7 +333,7 @@ void enter_raw() {
 void leave_raw() {
     if (!term.raw) return;
     send(std::string("\x1b[m\x1b[?25h") + alt_restore + "\x1b>" + mouse_bytes(false));
-    if (fatal_signal || term.stuck)
+    if (sig_arrived.fatal || term.stuck)
         put_back_at_once();
     else
         set_mode(term.normal);
@@ -389,129 +357,38 @@ void choose_mode() {
     const char* name = std::getenv("TERM");
     std::string type = name ? name : "";
     term.mode.colors8 = type == "linux";
-    term.mode.vga = vga_wanted && takes_24_bit_colour();
+    term.mode.vga = term.wanted.vga && takes_24_bit_colour();
     term.dialect.linux_console = type == "linux";
     term.dialect.keypad_cursor_keys = !term.dialect.linux_console; // see keypad_mode
     // screen and tmux do not promise that erasing takes the background colour (their
     // terminfo entries have no bce): rows in colour are written out in full there.
     term.mode.bce = !(type.starts_with("screen") || type.starts_with("tmux"));
-    term.mode.scroll_top = area_top;
-    term.mode.scroll_bottom = area_bottom;
+    term.mode.scroll_top = term.wanted.area_top;
+    term.mode.scroll_bottom = term.wanted.area_bottom;
     // Output processing is left as the user has it: with ONLCR every LF comes with a CR.
     term.mode.lf_returns = (term.normal.c_oflag & (OPOST | ONLCR)) == (OPOST | ONLCR);
 }
 
 // --- Signals ----------------------------------------------------------------------------
 
-void on_fatal(int sig) {
-    if (!fatal_signal) fatal_signal = sig;
-}
-void on_resize(int) {
-    resized = 1;
-}
-void on_stop(int) {
-    stop_asked = 1;
-}
-void on_continue(int) {
-    continued = 1;
-}
-
-// A fault: the terminal restored, then the process ends by the same signal. The handler
-// is the default one again from its start (SA_RESETHAND); the signal raised here comes in
-// as the handler returns, if the instruction that faulted does not raise it first.
-void on_fault(int sig) {
+// What the fault handler does before the process ends: the terminal restored when raw mode
+// is on, and the keys typed for the program dropped. Async-signal-safe.
+void restore_on_fault() {
     if (raw_on) {
         put_back_at_once();
         tcflush(at_once.fd, TCIFLUSH);
     }
-    raise(sig);
-}
-
-void set_handler(int sig, void (*handler)(int)) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-}
-
-// The fault handler runs on a stack of its own, with every other signal held off.
-void set_fault_handler(int sig) {
-    struct sigaction sa {};
-    sa.sa_handler = on_fault;
-    sigfillset(&sa.sa_mask);
-    sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
-    sigaction(sig, &sa, nullptr);
-}
-
-// A SIGPIPE the program ignores stays ignored. Opening an output stream ignores it, so that
-// a printer whose reader has gone gives a failed write instead of ending the viewer; it
-// stays so when the handlers are set again after a child program, as it does when the
-// program was started with it ignored.
-bool keeps_ignored(int sig) {
-    struct sigaction now {};
-    sigaction(sig, nullptr, &now);
-    return sig == SIGPIPE && now.sa_handler == SIG_IGN;
-}
-
-void install_handlers() {
-    each_ending_signal([](int sig) {
-        if (!keeps_ignored(sig)) set_handler(sig, on_fatal);
-    });
-    for (int sig : fault_signals) set_fault_handler(sig);
-    set_handler(SIGWINCH, on_resize);
-    set_handler(SIGTSTP, on_stop);
-    set_handler(SIGCONT, on_continue);
-}
-
-void remove_handlers() {
-    each_ending_signal([](int sig) {
-        if (!keeps_ignored(sig)) set_handler(sig, SIG_DFL);
-    });
-    for (int sig : fault_signals) set_handler(sig, SIG_DFL);
-    for (int sig : other_signals) set_handler(sig, SIG_DFL);
-}
-
-// The signals held off while the program works: all handled ones but the faults.
-void choose_held() {
-    sigemptyset(&term.held);
-    each_ending_signal([](int sig) { sigaddset(&term.held, sig); });
-    for (int sig : other_signals) sigaddset(&term.held, sig);
-}
-
-// Holds the handled signals off.
-void hold_signals() {
-    sigprocmask(SIG_BLOCK, &term.held, nullptr);
-}
-
-// Gives the fault handler its own stack, and puts back the one there was.
-void use_fault_stack() {
-    stack_t own{};
-    own.ss_sp = fault_stack;
-    own.ss_size = sizeof fault_stack;
-    sigaltstack(&own, &term.previous_stack);
-}
-void put_back_stack() {
-    sigaltstack(&term.previous_stack, nullptr);
-}
-
-// The signal mask the program started with; signals held off until now arrive here.
-void let_signals_in() {
-    sigprocmask(SIG_SETMASK, &term.let_in, nullptr);
 }
 
 // Stops the program as SIGTSTP asked, with the terminal restored; takes it back after.
 void stop_now() {
-    stop_asked = 0;
+    sig_arrived.stop_asked = 0;
     end_region();
     send("\x1b[" + std::to_string(con_rows) + "H");
     leave_raw();
     end_on_fatal(); // one that came while the terminal did not take the bytes
-    set_handler(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);   // held off until the signals are let in
-    let_signals_in(); // stopped here until SIGCONT
-    hold_signals();
-    set_handler(SIGTSTP, on_stop);
-    continued = 0;
+    sig_stop();
+    sig_arrived.continued = 0;
     enter_raw();
     read_size();
 }
@@ -519,20 +396,22 @@ void stop_now() {
 // Turns the flags the handlers set into actions; a fatal signal ends the program.
 void handle_signals() {
     end_on_fatal();
-    if (stop_asked) stop_now();
-    if (continued) { // the shell may have set its own mode while the program was stopped
-        continued = 0;
+    if (sig_arrived.stop_asked) stop_now();
+    // The shell may have set its own mode while the program was stopped.
+    if (sig_arrived.continued) {
+        sig_arrived.continued = 0;
         enter_raw();
         read_size();
     }
-    if (resized) {
-        resized = 0;
+    if (sig_arrived.resized) {
+        sig_arrived.resized = 0;
         read_size();
     }
 }
 
 bool any_flag() {
-    return fatal_signal || stop_asked || continued || resized;
+    return sig_arrived.fatal || sig_arrived.stop_asked || sig_arrived.continued ||
+           sig_arrived.resized;
 }
 
 // --- Input ------------------------------------------------------------------------------
@@ -569,7 +448,7 @@ int wait_tty(int timeout_ms, int also_fd = -1, short also_events = POLLIN) {
     if (any_flag()) return -1;
     pollfd p[2] = {{term.fd, POLLIN, 0}, {also_fd, also_events, 0}};
     timespec t{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    int r = ppoll(p, also_fd < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &t, &term.let_in);
+    int r = sig_ppoll(p, also_fd < 0 ? 1 : 2, timeout_ms < 0 ? nullptr : &t);
     return r < 0 ? -1 : p[0].revents != 0;
 }
 
@@ -606,7 +485,7 @@ void wait_for_key() {
 void look_at_tty(timespec t) {
     pollfd p{term.fd, POLLIN, 0};
     const timespec no_wait{};
-    if (ppoll(&p, 1, &no_wait, &term.let_in) > 0) read_input();
+    if (sig_ppoll(&p, 1, &no_wait) > 0) read_input();
     if (!term.input.empty()) decode_input(ms_between(term.input_at, t) >= key_wait_ms());
 }
 
@@ -652,18 +531,14 @@ void term_suspend() {
     flush_to_hand_back();
     leave_raw();
     end_on_fatal(); // not a child program started after a fatal signal
-    set_handler(SIGINT, SIG_IGN);
-    set_handler(SIGQUIT, SIG_IGN);
-    set_handler(SIGTSTP, SIG_DFL);
-    let_signals_in();
+    sig_hand_to_child();
 }
 
 // Raw mode again; keys typed for the child are dropped, and everything is redrawn.
 void term_resume() {
-    install_handlers();
-    hold_signals();
-    continued = 0;
-    stop_asked = 0;
+    sig_take_back_from_child();
+    sig_arrived.continued = 0;
+    sig_arrived.stop_asked = 0;
     enter_raw();
     tcflush(term.fd, TCIFLUSH);
     term.input.clear();
@@ -762,22 +637,16 @@ bool term_open() {
         close(fd);
         return false;
     }
+    terminal_settings wanted = term.wanted;
     term = terminal_state{};
+    term.wanted = wanted;
     term.fd = fd;
     term.normal = mode;
-    term.mouse = mouse_wanted;
-    fatal_signal = 0;
-    resized = 0;
-    stop_asked = 0;
-    continued = 0;
+    term.mouse = term.wanted.mouse;
     choose_mode();
     prepare_put_back();
     arm_last_resorts();
-    use_fault_stack();
-    install_handlers();
-    sigprocmask(SIG_SETMASK, nullptr, &term.let_in);
-    choose_held();
-    hold_signals();
+    sig_take(restore_on_fault);
     enter_raw();
     read_size();
     con_set_backend(&terminal_backend);
@@ -787,43 +656,40 @@ bool term_open() {
 void term_close() {
     if (term.fd < 0) return;
     term.leaving = true;
-    if (!fatal_signal) { // after one, leave_raw restores the terminal at once
+    if (!sig_arrived.fatal) { // after one, leave_raw restores the terminal at once
         flush_to_hand_back();
         if (con.cursor_shape == 0 && term.raw && !term.too_small) // the shell goes on from there
             send("\x1b[" + std::to_string(con.cur_y) + ";" + std::to_string(con.cur_x) + "H");
     }
     leave_raw();
     tcflush(term.fd, TCIFLUSH); // keys typed but not read must not reach the shell
-    let_signals_in();           // one held off meanwhile only sets its flag
-    remove_handlers();
-    put_back_stack();
+    sig_give_back();            // one held off meanwhile only sets its flag
     con_set_backend(nullptr);
     close(term.fd);
     term.fd = -1;
 }
 
 void term_scroll_area(int top, int bottom) {
-    area_top = top;
-    area_bottom = bottom;
+    term.wanted.area_top = top;
+    term.wanted.area_bottom = bottom;
     term.mode.scroll_top = top;
     term.mode.scroll_bottom = bottom;
 }
 
 void term_mouse(bool on) {
-    mouse_wanted = on;
+    term.wanted.mouse = on;
 }
 
 void term_vga(bool on) {
-    vga_wanted = on;
+    term.wanted.vga = on;
+}
+
+int term_child_tty() {
+    return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
 void term_end_by_signal() {
-    int sig = fatal_signal;
+    int sig = sig_arrived.fatal;
     if (sig == 0 || term.fd >= 0) return;
-    set_handler(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
+    sig_end_by(sig);
 }

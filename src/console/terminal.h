@@ -1,5 +1,6 @@
 // The terminal backend: mirrors the grid on the user's terminal and turns its input
-// into key codes. Only this part of the program touches termios, the tty and signals.
+// into key codes. Only this part of the program touches termios and the tty, and only
+// console/signals.cpp, which it calls, changes how a signal is handled.
 #pragma once
 
 // Attaches /dev/tty: raw mode, signal handlers, keys from the terminal and flushes to it.
@@ -16,6 +17,11 @@ void term_mouse(bool on);
 // The sixteen colours written as the exact VGA palette in 24-bit colour, where COLORTERM
 // says the terminal takes it (truecolor or 24bit). Takes effect at the next term_open.
 void term_vga(bool on);
+// A descriptor of the terminal for a child program's standard streams, opened for it alone
+// and blocking: the program's own is non-blocking, and a child handed that open file
+// description would share the flag. Closed on exec here; the caller closes it after the
+// spawn. -1 when there is no terminal.
+int term_child_tty();
 // After term_close: when a signal whose default action ends the process ended the
 // program, ends the process by that same signal, so that its parent sees it. Returns
 // when there was none.

@@ -1,7 +1,11 @@
 // The operating-system services the viewer uses: the viewed file as a buffered read
 // stream, output streams in text mode and the printer, directory search, time stamps,
 // the current directory, and running the shell and the editor. This layer is the only
-// place that touches files, directories, processes and the environment.
+// place that touches files, directories and processes. It reads the environment too (PATH,
+// COMSPEC, SHELL, VISUAL, EDITOR, TMPDIR and ORVO) but for the variables that say how the
+// terminal takes text, which the console below reads where it uses them: TERM and COLORTERM
+// as the terminal is opened (console/terminal.cpp), and the locale's LC_ALL, LC_CTYPE and
+// LANG each time text from outside is made safe to write (console/safe_text.cpp).
 #pragma once
 
 #include <cstddef>
@@ -202,6 +206,9 @@ std::string dos_find_on_path(const char* name);
 // The words of text, as an environment variable's value is read: split at blanks, tabs
 // and newlines; none for nullptr.
 std::vector<std::string> dos_words(const char* text);
+// The words of the environment variable name's value, as dos_words splits them; none when
+// it is not set.
+std::vector<std::string> dos_variable_words(const char* name);
 // The editor Alt-E hands the file to: Q along PATH; else the user's own, the words of
 // $VISUAL or else $EDITOR. words is empty when there is none; program is the path to
 // start, empty when the user's editor is not found.

@@ -7,13 +7,12 @@
 // and the spooler that has not ended, are waited for in the key wait, where a key stops
 // the waiting and a signal that ends the program comes in.
 #include "frame/dos.h"
-#include "frame/dos_spawn.h"
 
 #include "console/console.h"
+#include "console/signals.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -82,7 +81,7 @@ pid_t start_spooler(const std::string& program, int input) {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    set_child_signals(&attr);
+    sig_child_defaults(&attr);
     std::string name = program.substr(program.rfind('/') + 1);
     char* argv[] = {name.data(), nullptr};
     pid_t pid = -1;
@@ -169,7 +168,7 @@ dos_out* dos_open_output(const char* name, dos_stream* never_into) {
     std::string s = without_trailing_blanks(name);
     if (s.empty()) return nullptr;
     // A reader that leaves early must give a failed write, not end the viewer.
-    std::signal(SIGPIPE, SIG_IGN);
+    sig_ignore_broken_pipe();
     if (strcasecmp(s.c_str(), "lpt1") == 0) return open_printer();
     return open_file(s, never_into);
 }

@@ -10,11 +10,9 @@
 // a key in "pause" flushes the grid, and because the terminal is fully redrawn after a
 // child program, the prompt shows on the cleared screen instead of being written over.
 #include "frame/dos.h"
-#include "frame/dos_spawn.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +24,8 @@
 
 #include "console/console.h"
 #include "console/safe_text.h"
+#include "console/signals.h"
+#include "console/terminal.h"
 
 namespace {
 
@@ -96,44 +96,9 @@ bool list_wide() {
 
 // --- Child programs ----------------------------------------------------------------------
 
-// The viewer's handlers of the keyboard signals, kept while a child program runs.
-struct keyboard_signals {
-    struct sigaction intr, quit;
-};
-
-keyboard_signals ignore_keyboard_signals() {
-    keyboard_signals saved{};
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &saved.intr);
-    sigaction(SIGQUIT, &ignore, &saved.quit);
-    return saved;
-}
-
-void restore_keyboard_signals(const keyboard_signals& saved) {
-    sigaction(SIGINT, &saved.intr, nullptr);
-    sigaction(SIGQUIT, &saved.quit, nullptr);
-}
-
-} // namespace
-
-// Every signal the viewer catches, ignores or was started ignoring goes back to its
-// default action in the child: the handlers would go with the exec, the ignored ones not.
-void set_child_signals(posix_spawnattr_t* attr) {
-    sigset_t defaults, none;
-    sigfillset(&defaults); // SIGKILL and SIGSTOP too, which cannot be anything else
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(attr, &defaults);
-    posix_spawnattr_setsigmask(attr, &none);
-    posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-}
-
-namespace {
-
 // Gives the child the terminal for each standard stream of the viewer that is not one, so
 // that an interactive shell or editor works even when the viewer's input or output was
-// redirected (as xargs does with its input); the keys come from /dev/tty all the same.
+// redirected (as xargs does with its input); the keys come from the terminal all the same.
 void hand_terminal(posix_spawn_file_actions_t* actions, int tty) {
     for (int fd = 0; fd <= 2; ++fd)
         if (tty >= 0 && !isatty(fd)) posix_spawn_file_actions_adddup2(actions, tty, fd);
@@ -144,10 +109,10 @@ void hand_terminal(posix_spawn_file_actions_t* actions, int tty) {
 bool spawn_and_wait(const char* program, char* const argv[]) {
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    set_child_signals(&attr);
+    sig_child_defaults(&attr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int tty = term_child_tty();
     hand_terminal(&actions, tty);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program, &actions, &attr, argv, environ);
@@ -161,15 +126,13 @@ bool spawn_and_wait(const char* program, char* const argv[]) {
 }
 
 // Runs a child program with the terminal in normal mode, the viewer ignoring Ctrl-C and
-// Ctrl-\ while it waits; the terminal is raw again and fully redrawn afterwards. Returns
-// false when the program could not be started.
+// Ctrl-\ while it waits (con_suspend sees to that); the terminal is raw again and fully
+// redrawn afterwards. Returns false when the program could not be started.
 bool run_child(const char* program, char* const argv[]) {
     fflush(stdout);
     con_flush();
     con_suspend();
-    keyboard_signals saved = ignore_keyboard_signals();
     bool started = spawn_and_wait(program, argv);
-    restore_keyboard_signals(saved);
     con_resume();
     return started;
 }
@@ -303,11 +266,15 @@ std::vector<std::string> dos_words(const char* text) {
     return words;
 }
 
+std::vector<std::string> dos_variable_words(const char* name) {
+    return dos_words(std::getenv(name));
+}
+
 dos_editor dos_find_editor() {
     std::string q = dos_find_on_path("Q");
     if (!q.empty()) return {q, {"Q"}, true};
     for (const char* variable : {"VISUAL", "EDITOR"}) {
-        std::vector<std::string> words = dos_words(std::getenv(variable));
+        std::vector<std::string> words = dos_variable_words(variable);
         if (!words.empty()) return {program_path(words[0]), words, false};
     }
     return {};

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -152,7 +151,7 @@ void take_settings(const program_options& options) {
 program_options read_command_line(int argc, char** argv) {
     program_options options =
         parse_options(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
-                      dos_words(std::getenv("ORVO")));
+                      dos_variable_words("ORVO"));
     if (options.files.empty() && !options.help && !options.version && options.wrong.empty() &&
         dos_stdin_is_input())
         options.files.push_back("-");

@@ -281,4 +281,29 @@ INSTANTIATE_TEST_SUITE_P(
                      "orvo: /proc/self/mem: Input/output error\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+class orvo_variable : public in_dir_test {};
+
+// The defaults are read from ORVO in the program's own environment.
+TEST_F(orvo_variable, is_read_from_the_environment) {
+    dir.file("a.txt", "alpha\n");
+    struct variable_case {
+        const char* orvo;
+        int status;
+        std::string out, err;
+    };
+    const variable_case cases[] = {
+        {"--bogus", 2, "", "orvo: unknown option '--bogus' in ORVO\nTry 'orvo --help'.\n"},
+        {"--version", 0, version_text(), ""},
+        {nullptr, 0, "alpha\n", ""},
+    };
+    for (const variable_case& c : cases) {
+        scoped_env env{{"ORVO", c.orvo}};
+        program_outcome o = run_program({"a.txt"});
+        SCOPED_TRACE(c.orvo ? c.orvo : "unset");
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+    }
+}
+
 } // namespace
