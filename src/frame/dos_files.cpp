@@ -88,28 +88,58 @@ std::string_view held_bytes(const dos_stream* s) {
     return {s->block.data() + s->at, s->block_len - s->at};
 }
 
-// Why the last open_regular failed.
+// Why the last open failed.
 const char* open_reason = "";
+
+// Opens path for reading without blocking on a FIFO or a device; -1, with the reason
+// noted, when it cannot be opened.
+int open_nonblocking(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) open_reason = std::strerror(errno);
+    return fd;
+}
+
+// Which kinds of file an opened descriptor may be.
+enum class kept_kinds {
+    regular,      // a regular file only
+    not_a_device, // anything but a directory or a device: a pipe, FIFO or socket too
+};
+
+// Whether a file of mode (neither a directory) is of a kind kinds holds.
+bool of_kind(mode_t mode, kept_kinds kinds) {
+    if (kinds == kept_kinds::regular) return S_ISREG(mode);
+    return !S_ISCHR(mode) && !S_ISBLK(mode);
+}
+
+// fd, just opened, with fstat's answer for it in st: kept when it is of a kind kinds
+// holds, else closed and -1 with the reason noted. A -1 given stays -1, its reason noted
+// by whatever failed to open it.
+int kept_if(int fd, kept_kinds kinds, struct stat& st) {
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0)
+        open_reason = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        open_reason = std::strerror(EISDIR);
+    else if (of_kind(st.st_mode, kinds))
+        return fd;
+    else
+        open_reason = "Not a regular file";
+    close(fd);
+    return -1;
+}
+
+// Makes reads of fd, opened without blocking, wait for their bytes again.
+void reads_wait(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
 
 // Opens path for reading without blocking on a FIFO or a device; -1 unless it is a
 // regular file.
 int open_regular(const char* path) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        open_reason = std::strerror(errno);
-        return -1;
-    }
     struct stat st;
-    bool stated = fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode)) {
-        open_reason = !stated               ? std::strerror(errno)
-                      : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
-                                            : "Not a regular file";
-        close(fd);
-        return -1;
-    }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    int fd = kept_if(open_nonblocking(path), kept_kinds::regular, st);
+    if (fd >= 0) reads_wait(fd);
     return fd;
 }
 
@@ -213,29 +243,15 @@ bool is_standard_input(const struct stat& st) {
 view_source open_source(const char* path, bool raw) {
     view_source v;
     const bool stdin_asked = std::strcmp(path, "-") == 0;
-    v.fd = stdin_asked ? take_standard_input() : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (v.fd < 0) {
-        if (!stdin_asked) open_reason = std::strerror(errno);
-        return v;
-    }
     struct stat st;
-    const bool known = fstat(v.fd, &st) == 0;
-    if (!known || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-        open_reason = !known                ? std::strerror(errno)
-                      : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
-                                            : "Not a regular file";
-        close(v.fd);
-        v.fd = -1;
-        return v;
-    }
+    v.fd = kept_if(stdin_asked ? take_standard_input() : open_nonblocking(path),
+                   kept_kinds::not_a_device, st);
+    if (v.fd < 0) return v;
     bool regular = S_ISREG(st.st_mode);
     if (!stdin_asked && is_standard_input(st)) let_go_of_standard_input();
     v.spool = !regular || stdin_asked || (!raw && starts_compressed(v.fd));
     v.date = regular ? static_cast<int64_t>(st.st_mtime) : static_cast<int64_t>(std::time(nullptr));
-    if (!v.spool) {
-        int flags = fcntl(v.fd, F_GETFL);
-        if (flags >= 0) fcntl(v.fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    if (!v.spool) reads_wait(v.fd);
     return v;
 }
 
