@@ -417,7 +417,7 @@ namespace {
 // The bytes of the character at the read position: a well-formed UTF-8 sequence, which
 // may go on past the block's end, or else the one byte.
 size_t char_here(dos_stream* s) {
-    if (static_cast<unsigned char>(s->block[s->at]) < 0xC2) return 1;
+    if (utf8_sequence_length(static_cast<unsigned char>(s->block[s->at])) == 0) return 1;
     char look[4];
     size_t have = std::min<size_t>(4, s->block_len - s->at);
     std::memcpy(look, s->block.data() + s->at, have);
