@@ -20,6 +20,7 @@
 
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -93,8 +94,8 @@ uint16_t alt_char_key(uint8_t c) {
 // A UTF-8 character: its code page 437 byte, or swallowed when it has none.
 key_decoded decode_utf8(std::string_view in, bool timed_out) {
     auto lead = static_cast<uint8_t>(in[0]);
-    size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (len == 0 || lead > 0xF4) return {1, 0}; // a stray continuation or invalid byte
+    size_t len = utf8_sequence_length(lead);
+    if (len == 0) return {1, 0}; // a stray continuation or invalid byte
     uint32_t cp = lead & (0x7F >> len);
     for (size_t i = 1; i < len; ++i) {
         if (i >= in.size()) return timed_out ? key_decoded{in.size(), 0} : key_decoded{0, 0};

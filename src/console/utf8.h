@@ -24,12 +24,9 @@ constexpr bool in_ranges(const code_range (&ranges)[N], char32_t code) {
 }
 
 // The length of the sequence a lead byte begins (2 to 4), or 0 for a byte that cannot
-// lead one.
+// lead one. ASCII, the commonest, is answered by the first compare.
 constexpr size_t utf8_sequence_length(unsigned char lead) {
-    return lead >= 0xC2 && lead <= 0xDF   ? 2
-           : lead >= 0xE0 && lead <= 0xEF ? 3
-           : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                          : 0;
+    return lead < 0xC2 ? 0 : lead <= 0xDF ? 2 : lead <= 0xEF ? 3 : lead <= 0xF4 ? 4 : 0;
 }
 
 // The well-formed UTF-8 sequence of two to four bytes at the start of s; length 0 when s

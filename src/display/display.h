@@ -198,6 +198,3 @@ size_t utf8_cells(const char* in, size_t n, char* out);
 size_t shown_cells(char* text, size_t n);
 // Whether lines are shown and counted as UTF-8 characters: --utf8, and a text file.
 bool showing_utf8();
-// The characters of n bytes of UTF-8 text as the line reader counts them with --utf8:
-// a well-formed sequence is one, every other byte one.
-size_t utf8_char_count(const char* in, size_t n);

@@ -12,8 +12,7 @@
 size_t utf8_cells(const char* in, size_t n, char* out) {
     size_t cells = 0;
     for (size_t i = 0; i < n;) {
-        auto b = static_cast<unsigned char>(in[i]);
-        utf8_char c = b < 0xC2 ? utf8_char{0, 0} : first_utf8_char(std::string_view(in + i, n - i));
+        utf8_char c = first_utf8_char(std::string_view(in + i, n - i));
         if (c.length == 0) { // ASCII, or a byte that is not UTF-8: its own glyph
             out[cells++] = in[i++];
             continue;
@@ -23,16 +22,6 @@ size_t utf8_cells(const char* in, size_t n, char* out) {
         i += c.length;
     }
     return cells;
-}
-
-size_t utf8_char_count(const char* in, size_t n) {
-    size_t count = 0;
-    for (size_t i = 0; i < n; ++count) {
-        auto b = static_cast<unsigned char>(in[i]);
-        utf8_char c = b < 0xC2 ? utf8_char{0, 0} : first_utf8_char(std::string_view(in + i, n - i));
-        i += c.length ? c.length : 1;
-    }
-    return count;
 }
 
 bool showing_utf8() {

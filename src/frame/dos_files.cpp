@@ -4,11 +4,11 @@
 // The stream keeps one block of the file in memory and reads on through it. Every seek
 // drops the block, so whatever a seek leads to is read afresh: a file that another
 // program rewrites while it is shown is never mixed with bytes read before. Every refill
-// is one pread() at the read position.
+// is one pread() at the read position. The line-end scan and the text search over the
+// bytes the block holds are byte_scan's, handed those bytes as a span.
 #include "frame/dos.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,16 +16,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include "console/ascii.h"
 #include "console/console.h"
 #include "console/utf8.h"
+#include "frame/byte_scan.h"
 #include "frame/dos_spool.h"
 
 struct dos_stream {
@@ -87,28 +82,64 @@ bool fill(dos_stream* s) {
     return false;
 }
 
-// Why the last open_regular failed.
+// The bytes the stream holds from its read position on, whether or not a read has met the
+// end since.
+std::string_view held_bytes(const dos_stream* s) {
+    return {s->block.data() + s->at, s->block_len - s->at};
+}
+
+// Why the last open failed.
 const char* open_reason = "";
+
+// Opens path for reading without blocking on a FIFO or a device; -1, with the reason
+// noted, when it cannot be opened.
+int open_nonblocking(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) open_reason = std::strerror(errno);
+    return fd;
+}
+
+// Which kinds of file an opened descriptor may be.
+enum class kept_kinds {
+    regular,      // a regular file only
+    not_a_device, // anything but a directory or a device: a pipe, FIFO or socket too
+};
+
+// Whether a file of mode (neither a directory) is of a kind kinds holds.
+bool of_kind(mode_t mode, kept_kinds kinds) {
+    if (kinds == kept_kinds::regular) return S_ISREG(mode);
+    return !S_ISCHR(mode) && !S_ISBLK(mode);
+}
+
+// fd, just opened, with fstat's answer for it in st: kept when it is of a kind kinds
+// holds, else closed and -1 with the reason noted. A -1 given stays -1, its reason noted
+// by whatever failed to open it.
+int kept_if(int fd, kept_kinds kinds, struct stat& st) {
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0)
+        open_reason = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        open_reason = std::strerror(EISDIR);
+    else if (of_kind(st.st_mode, kinds))
+        return fd;
+    else
+        open_reason = "Not a regular file";
+    close(fd);
+    return -1;
+}
+
+// Makes reads of fd, opened without blocking, wait for their bytes again.
+void reads_wait(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
 
 // Opens path for reading without blocking on a FIFO or a device; -1 unless it is a
 // regular file.
 int open_regular(const char* path) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        open_reason = std::strerror(errno);
-        return -1;
-    }
     struct stat st;
-    bool stated = fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode)) {
-        open_reason = !stated               ? std::strerror(errno)
-                      : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
-                                            : "Not a regular file";
-        close(fd);
-        return -1;
-    }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    int fd = kept_if(open_nonblocking(path), kept_kinds::regular, st);
+    if (fd >= 0) reads_wait(fd);
     return fd;
 }
 
@@ -212,29 +243,15 @@ bool is_standard_input(const struct stat& st) {
 view_source open_source(const char* path, bool raw) {
     view_source v;
     const bool stdin_asked = std::strcmp(path, "-") == 0;
-    v.fd = stdin_asked ? take_standard_input() : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (v.fd < 0) {
-        if (!stdin_asked) open_reason = std::strerror(errno);
-        return v;
-    }
     struct stat st;
-    const bool known = fstat(v.fd, &st) == 0;
-    if (!known || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-        open_reason = !known                ? std::strerror(errno)
-                      : S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
-                                            : "Not a regular file";
-        close(v.fd);
-        v.fd = -1;
-        return v;
-    }
+    v.fd = kept_if(stdin_asked ? take_standard_input() : open_nonblocking(path),
+                   kept_kinds::not_a_device, st);
+    if (v.fd < 0) return v;
     bool regular = S_ISREG(st.st_mode);
     if (!stdin_asked && is_standard_input(st)) let_go_of_standard_input();
     v.spool = !regular || stdin_asked || (!raw && starts_compressed(v.fd));
     v.date = regular ? static_cast<int64_t>(st.st_mtime) : static_cast<int64_t>(std::time(nullptr));
-    if (!v.spool) {
-        int flags = fcntl(v.fd, F_GETFL);
-        if (flags >= 0) fcntl(v.fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    if (!v.spool) reads_wait(v.fd);
     return v;
 }
 
@@ -400,7 +417,7 @@ namespace {
 // The bytes of the character at the read position: a well-formed UTF-8 sequence, which
 // may go on past the block's end, or else the one byte.
 size_t char_here(dos_stream* s) {
-    if (static_cast<unsigned char>(s->block[s->at]) < 0xC2) return 1;
+    if (utf8_sequence_length(static_cast<unsigned char>(s->block[s->at])) == 0) return 1;
     char look[4];
     size_t have = std::min<size_t>(4, s->block_len - s->at);
     std::memcpy(look, s->block.data() + s->at, have);
@@ -490,128 +507,9 @@ int dos_skip_line(int n, dos_stream* s) {
     return s->chars ? take_line_chars(nullptr, n, s) : take_line(nullptr, n, s);
 }
 
-namespace {
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Whether the processor has AVX2, asked once.
-bool has_avx2() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return yes;
-}
-#endif
-
-// Bit i set where p[i] is an LF, over 64 bytes.
-uint64_t lf_mask(const char* p) {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-        mask |= static_cast<uint64_t>(bits) << (16 * i);
-    }
-    return mask;
-#else
-    uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(p[i] == '\n') << i;
-    return mask;
-#endif
-}
-
-// The same for the len bytes (less than 64) left at the end of the held bytes.
-uint64_t lf_mask_tail(const char* p, size_t len) {
-    char tail[64] = {};
-    std::memcpy(tail, p, len);
-    return lf_mask(tail);
-}
-
-// The lines a scan has found so far, and where the line after the latest LF begins.
-struct lf_run {
-    int found = 0;
-    int64_t last = 0;
-};
-
-// Takes the LFs of the 64 bytes from offset i (bit j of m: byte i + j) into ends. Each
-// chunk writes its first two ends whether it has them or not (ends has room), so most
-// chunks take no branch per line. False once a line has gone n - 1 bytes without an LF:
-// it is cut there, and the run ends.
-[[gnu::always_inline]] inline bool take_lfs(uint64_t m, size_t i, int n, int32_t* ends, lf_run& r) {
-    const int count = std::popcount(m);
-    const auto after = static_cast<int32_t>(i + 1);
-    if (m != 0) r.last = static_cast<int64_t>(i) + 64 - std::countl_zero(m);
-    int32_t* out = ends + r.found;
-    out[0] = after + std::countr_zero(m);
-    m &= m - 1;
-    out[1] = after + std::countr_zero(m);
-    m &= m - 1;
-    for (int j = 2; j < count; ++j) {
-        out[j] = after + std::countr_zero(m);
-        m &= m - 1;
-    }
-    r.found += count;
-    return static_cast<int64_t>(i) + 64 - r.last < n - 1;
-}
-
-// How many of the lines found make the run: at most most, and none from a line that
-// dos_skip_line would cut at n - 1 bytes.
-int run_length(const int32_t* ends, int found, int n, int most) {
-    found = std::min(found, most);
-    int32_t start = 0;
-    for (int j = 0; j < found; ++j) {
-        if (ends[j] - start > n - 1) return j;
-        start = ends[j];
-    }
-    return found;
-}
-
-// The run of lines in the len bytes from p, found 64 bytes at a time with mask.
-template <uint64_t (*mask)(const char*)>
-[[gnu::always_inline]] inline int scan_with(const char* p, size_t len, int n, int32_t* ends,
-                                            int most) {
-    lf_run r;
-    size_t i = 0;
-    for (; i + 64 <= len && r.found < most; i += 64)
-        if (!take_lfs(mask(p + i), i, n, ends, r)) return run_length(ends, r.found, n, most);
-    if (i < len && r.found < most) take_lfs(lf_mask_tail(p + i, len - i), i, n, ends, r);
-    return run_length(ends, r.found, n, most);
-}
-
-int scan_by_64(const char* p, size_t len, int n, int32_t* ends, int most) {
-    return scan_with<lf_mask>(p, len, n, ends, most);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Bit i set where p[i] is an LF, over 64 bytes, for processors with AVX2.
-[[gnu::target("avx2")]] uint64_t lf_mask_32(const char* p) {
-    const __m256i lf = _mm256_set1_epi8('\n');
-    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    auto low_bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
-    auto high_bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
-    return static_cast<uint64_t>(high_bits) << 32 | low_bits;
-}
-
-// scan_by_64 with 32-byte compares and the bit instructions of the same processors; all
-// that it calls is compiled into it for them.
-[[gnu::target("avx2,bmi,popcnt,lzcnt"), gnu::flatten]] int
-scan_by_64_avx2(const char* p, size_t len, int n, int32_t* ends, int most) {
-    return scan_with<lf_mask_32>(p, len, n, ends, most);
-}
-#endif
-
-} // namespace
-
 int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
-    if (n <= 1 || most <= 0 || s->eof || s->at >= s->block_len) return 0;
-    const char* from = s->block.data() + s->at;
-    const size_t len = s->block_len - s->at;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (has_avx2()) return scan_by_64_avx2(from, len, n, ends, most);
-#endif
-    return scan_by_64(from, len, n, ends, most);
+    if (s->eof) return 0;
+    return scan_line_ends(held_bytes(s), n, ends, most);
 }
 
 void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int32_t* positions) {
@@ -641,153 +539,22 @@ void dos_mark_end(dos_stream* s) {
 
 // --- Finding a text in the bytes the stream holds ------------------------------------
 
-namespace {
-
-// The text looked for and how it is compared: with fold, the held bytes' letters a to z
-// count as A to Z.
-struct held_text {
-    const char* bytes;
-    int len;
-    bool fold;
-};
-
-// Whether the text's bytes are at p.
-bool text_at(const char* p, const held_text& t) {
-    for (int j = 0; j < t.len; ++j)
-        if ((t.fold ? ascii_upper(p[j]) : p[j]) != t.bytes[j]) return false;
-    return true;
-}
-
-// The mask a held byte is anded with before it is compared with the text's byte c: with
-// fold a letter A to Z also takes its lower case (0x61 & 0xDF is 0x41). Bytes that only
-// look alike this way are sorted out by text_at.
-char fold_mask(char c, bool fold) {
-    return static_cast<char>(fold && c >= 'A' && c <= 'Z' ? 0xDF : 0xFF);
-}
-
-// The candidates of 16 places from p on, one bit each: the text's first byte at the place
-// and its last byte len - 1 bytes after it. Every byte read lies below p + len + 15.
-#if defined(__SSE2__)
-uint32_t candidates_16(const char* p, const held_text& t) {
-    const __m128i first = _mm_set1_epi8(t.bytes[0]);
-    const __m128i last = _mm_set1_epi8(t.bytes[t.len - 1]);
-    const __m128i first_mask = _mm_set1_epi8(fold_mask(t.bytes[0], t.fold));
-    const __m128i last_mask = _mm_set1_epi8(fold_mask(t.bytes[t.len - 1], t.fold));
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t.len - 1));
-    __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(a, first_mask), first),
-                                _mm_cmpeq_epi8(_mm_and_si128(b, last_mask), last));
-    return static_cast<uint32_t>(_mm_movemask_epi8(hit));
-}
-#endif
-
-// The first of the candidates in bits (bit i: place q + i) where the text is.
-int64_t first_found(const char* p, int64_t q, uint64_t bits, const held_text& t) {
-    for (; bits != 0; bits &= bits - 1) {
-        const int64_t at = q + std::countr_zero(bits);
-        if (text_at(p + at, t)) return at;
-    }
-    return -1;
-}
-
-// The places q to last tried one by one, for the few that a 16-byte step does not reach.
-int64_t find_one_by_one(const char* p, int64_t q, int64_t last, const held_text& t) {
-    for (; q <= last; ++q)
-        if (text_at(p + q, t)) return q;
-    return -1;
-}
-
-// The first place from q to last where the text begins, 16 places a step; -1 when none.
-int64_t find_by_16(const char* p, int64_t q, int64_t last, const held_text& t) {
-#if defined(__SSE2__)
-    for (; q + 15 <= last; q += 16)
-        if (uint32_t bits = candidates_16(p + q, t))
-            if (int64_t at = first_found(p, q, bits, t); at >= 0) return at;
-#endif
-    return find_one_by_one(p, q, last, t);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The candidates of 32 places from p on, as a byte mask: the text's first byte at the
-// place and its last byte len - 1 bytes after it, the held bytes anded with the masks
-// first (only when masked: a mask of all ones changes nothing).
-struct bytes_32 {
-    __m256i first, last, first_mask, last_mask;
-};
-template <bool masked>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i candidates_32(const char* p, int len,
-                                                                         const bytes_32& b) {
-    __m256i at_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i at_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + len - 1));
-    if (masked) {
-        at_first = _mm256_and_si256(at_first, b.first_mask);
-        at_last = _mm256_and_si256(at_last, b.last_mask);
-    }
-    return _mm256_and_si256(_mm256_cmpeq_epi8(at_first, b.first),
-                            _mm256_cmpeq_epi8(at_last, b.last));
-}
-
-// find_by_16 for processors with AVX2: 64 places a step with one test for the lot, then
-// 32, then the rest 16 at a time.
-template <bool masked>
-[[gnu::target("avx2")]] int64_t find_by_64(const char* p, int64_t q, int64_t last,
-                                           const held_text& t) {
-    const bytes_32 b{_mm256_set1_epi8(t.bytes[0]), _mm256_set1_epi8(t.bytes[t.len - 1]),
-                     _mm256_set1_epi8(fold_mask(t.bytes[0], t.fold)),
-                     _mm256_set1_epi8(fold_mask(t.bytes[t.len - 1], t.fold))};
-    for (; q + 63 <= last; q += 64) {
-        const __m256i low = candidates_32<masked>(p + q, t.len, b);
-        const __m256i high = candidates_32<masked>(p + q + 32, t.len, b);
-        const __m256i any = _mm256_or_si256(low, high);
-        if (_mm256_testz_si256(any, any)) continue;
-        const uint64_t bits =
-            static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
-            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
-        if (int64_t at = first_found(p, q, bits, t); at >= 0) return at;
-    }
-    for (; q + 31 <= last; q += 32) {
-        const auto bits =
-            static_cast<uint32_t>(_mm256_movemask_epi8(candidates_32<masked>(p + q, t.len, b)));
-        if (int64_t at = first_found(p, q, bits, t); at >= 0) return at;
-    }
-    return find_by_16(p, q, last, t);
-}
-
-#endif
-
-} // namespace
-
 int64_t dos_held(dos_stream* s) {
-    return s->eof ? 0 : static_cast<int64_t>(s->block_len - s->at);
+    return s->eof ? 0 : static_cast<int64_t>(held_bytes(s).size());
 }
 
 int dos_find_held(dos_stream* s, int from, int to, std::string_view text, bool fold) {
-    const char* p = s->block.data() + s->at;
-    const int64_t held = static_cast<int64_t>(s->block_len - s->at);
-    const auto len = static_cast<int64_t>(text.size());
-    const int64_t last = std::min<int64_t>(to, held) - len; // the last place it can begin
-    if (from < 0 || last < from) return -1;
-    if (len == 0) return from;
-    const held_text t{text.data(), static_cast<int>(len), fold};
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (has_avx2()) {
-        // Only a letter folds: a text that begins and ends with other bytes is compared as
-        // it is.
-        const bool masked =
-            fold_mask(t.bytes[0], fold) != '\xFF' || fold_mask(t.bytes[t.len - 1], fold) != '\xFF';
-        return static_cast<int>(masked ? find_by_64<true>(p, from, last, t)
-                                       : find_by_64<false>(p, from, last, t));
-    }
-#endif
-    return static_cast<int>(find_by_16(p, from, last, t));
+    const std::string_view held = held_bytes(s);
+    if (to < 0) return -1; // not even an empty text ends before the read position
+    const std::string_view looked_at = held.substr(0, std::min<size_t>(to, held.size()));
+    return static_cast<int>(find_in_bytes(looked_at, from, text, fold));
 }
 
 bool dos_held_has(dos_stream* s, int from, int to, char c) {
-    const int64_t held = static_cast<int64_t>(s->block_len - s->at);
-    const int64_t end = std::min<int64_t>(to, held);
+    const std::string_view held = held_bytes(s);
+    const int64_t end = std::min<int64_t>(to, static_cast<int64_t>(held.size()));
     if (from < 0 || end <= from) return false;
-    return std::memchr(s->block.data() + s->at + from, c, static_cast<size_t>(end - from)) !=
-           nullptr;
+    return std::memchr(held.data() + from, c, static_cast<size_t>(end - from)) != nullptr;
 }
 
 // --- Time stamps ---------------------------------------------------------------------

@@ -62,7 +62,8 @@ struct viewer_state {
     std::string full_path;           // the path as handed to view_file
     std::string show_name;           // full_path upper-cased, later cut to the bare name
     std::string date_text;           // "File Date: ..." shown on status row 23
-    std::vector<char> line_buf;      // one display line as read by next_line (270 bytes)
+    std::vector<char> line_buf;      // one display line as read by next_line (line_buf_size
+                                     // bytes, utf8_line_buf_size with --utf8)
     std::vector<char> show_buf;      // the display line after tab expansion (300 bytes)
     std::vector<int32_t> line_index; // entry n: offset at which display line n + 1 begins
     int32_t file_pos = 0;            // stream position after the latest display line read

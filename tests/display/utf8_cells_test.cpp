@@ -43,13 +43,6 @@ TEST(utf8_cells, each_character_is_one_cell) {
     for (const cells_case& c : cases) EXPECT_EQ(cells_of(c.text), c.cells) << c.what;
 }
 
-TEST(utf8_cells, the_line_reader_counts_characters) {
-    EXPECT_EQ(utf8_char_count("caf\xC3\xA9", 5), 4u);
-    EXPECT_EQ(utf8_char_count("\xE2\x80\x94x", 4), 2u);
-    EXPECT_EQ(utf8_char_count("a\xFF\xC3", 3), 3u); // bytes that are not UTF-8 count one each
-    EXPECT_EQ(utf8_char_count("e\xCC\x81", 3), 2u); // a combining mark is a character read
-}
-
 TEST(utf8_cells, upper_case_folds_the_letters_with_both_cases) {
     EXPECT_EQ(cp437_upper('a'), 'A');
     EXPECT_EQ(cp437_upper(0x82), 0x90); // é É

@@ -58,6 +58,38 @@ TEST_F(dos_stream_test, gets_keeps_the_line_feed_and_counts_bytes) {
     EXPECT_EQ(dos_tell(s), 12);
 }
 
+// Lines measured in characters (--utf8): n - 1 well-formed sequences or other bytes.
+TEST_F(dos_stream_test, lines_measured_in_characters) {
+    const std::string dash = "\xE2\x80\x94";
+    struct line_case {
+        const char* what;
+        std::string file;
+        int n;
+        std::string line;
+    } const cases[] = {
+        {"a two-byte character is one", "caf\xC3\xA9xyz", 5, "caf\xC3\xA9"},
+        {"a three-byte character is one", "\xE2\x80\x94xyz", 3, "\xE2\x80\x94x"},
+        {"a four-byte character is one", "\xF0\x9F\x98\x80xyz", 2, "\xF0\x9F\x98\x80"},
+        {"bytes that are not UTF-8 count one each", "a\xFF\xC3zq", 4, "a\xFF\xC3"},
+        {"an overlong form is a character a byte", "\xC0\xAFzq", 3, "\xC0\xAF"},
+        {"a combining mark is a character", "e\xCC\x81zq", 3, "e\xCC\x81"},
+        {"an LF ends the line", "\xC3\xA9\nab", 10, "\xC3\xA9\n"},
+        // The first read takes 4096 bytes: the dash at 4095 goes on past them.
+        {"a character across the end of a read", std::string(4095, 'y') + dash + "b", 4097,
+         std::string(4095, 'y') + dash},
+    };
+    for (const line_case& c : cases) {
+        open_stream s(dir.file("f", c.file));
+        dos_count_chars(s, true);
+        std::vector<char> buf(4 * static_cast<size_t>(c.n));
+        const int stored = dos_get_line(buf.data(), c.n, s);
+        EXPECT_EQ(std::string(buf.data(), static_cast<size_t>(std::max(stored, 0))), c.line)
+            << c.what;
+        dos_seek(s, 0);
+        EXPECT_EQ(dos_skip_line(c.n, s), stored) << c.what;
+    }
+}
+
 TEST_F(dos_stream_test, end_of_file_flag_is_set_by_reads_and_cleared_by_seeks) {
     open_stream s(dir.file("f", "abc\n"));
     char buf[8];
