@@ -104,12 +104,18 @@ struct viewer_state {
     bool mouse = false; // --mouse: the wheel scrolls
     bool raw = false;   // --raw: a compressed file is shown as its own bytes
 
+    // The line the first file viewed opens at (+N), taken by it; 0 for its first page.
+    uint16_t start_line = 0;
+
     // Mark and output: set by mark mode and the output prompt, kept for the whole run.
     uint16_t mark_start = 0;      // display lines before the first marked line
     dos_out* out_fp = nullptr;    // printer or file receiving marked lines
     std::string out_opened;       // the destination as its messages name it
     char out_name[40] = {};       // the file name typed at F)ile
     int16_t out_named = mode_off; // F)ile has been chosen: S)ame File takes out_name
+
+    // Set by whatever finds a file it cannot view, taken once the terminal is the user's.
+    std::vector<std::string> reports; // the lines for standard error, "orvo: PATH: reason"
 };
 
 // quit_asked: how a quit key ends the command loop.

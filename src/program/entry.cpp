@@ -22,9 +22,6 @@
 
 namespace {
 
-// The line the next file viewed opens at (+N), 0 for its first page.
-uint16_t start_line = 0;
-
 // The program's own name: the invocation path after a '/' found among its last 13
 // characters (the whole path when there is none), cut at its first '.'.
 std::string program_name(const char* invocation) {
@@ -162,8 +159,8 @@ program_options read_command_line(int argc, char** argv) {
 } // namespace
 
 uint16_t take_start_line() {
-    uint16_t line = start_line;
-    start_line = 0;
+    uint16_t line = vs.start_line;
+    vs.start_line = 0;
     return line;
 }
 
@@ -179,7 +176,7 @@ int orvo_main(int argc, char** argv) {
     }
     con_whole_screen();
     take_settings(options);
-    start_line = options.start_line;
+    vs.start_line = options.start_line;
     take_reports();
     int status = 0;
     try {
