@@ -18,6 +18,10 @@ constexpr size_t line_buf_size = 270;
 constexpr size_t utf8_line_buf_size = 4 * (line_buf_size - 1) + 1;
 constexpr size_t show_buf_size = 300;
 
+// Lines look_ahead finds at once at most; the scan may write 64 entries past them.
+constexpr int ahead_most = 1024;
+constexpr int ahead_room = ahead_most + 64;
+
 // file_kind: which rule the line reader reads the file by, or that no file is open.
 constexpr int16_t kind_text = 0;
 constexpr int16_t kind_binary = 1;
@@ -70,6 +74,10 @@ struct viewer_state {
                                      // ones above it have not been read since the file opened
     int16_t bytes_read = 0;          // bytes the latest read of a line took, a NUL counted
     counted_lines ahead;             // the count ahead, for End and Alt-L
+
+    // The lines scan_lines found ahead in a stream's buffer, as byte counts from its read
+    // position to each end, for the calls that take them or search them.
+    int32_t ahead_ends[ahead_room] = {};
 
     // Position in the file: set by the commands and by every page drawn.
     uint16_t top_line = 0;           // display line on row 1 after the latest page drawn
