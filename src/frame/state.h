@@ -28,7 +28,7 @@ constexpr int16_t kind_binary = 1;
 constexpr int16_t kind_none = 3;
 
 // The switches (wrap_on, tabs_raw, ruler_on, case_exact, search_failed, search_again,
-// search_typed, out_named, limit_met) are off or on.
+// out_named, limit_met) are off or on.
 constexpr int16_t mode_off = 0;
 constexpr int16_t mode_on = 1;
 // Turns a switch over.
@@ -101,16 +101,15 @@ struct viewer_state {
     int16_t search_failed = mode_off; // the last search ran to the end of the file
     int16_t search_again = mode_off;  // after a hit or a failed search: F3 goes on
     char search_text[36] = {};        // the text searched for, upper-cased when case-blind
-    int16_t search_typed = mode_off;  // a text has been typed into search_text
     uint16_t hit_line = 0;            // latest hit line, 0 while the text has no hit
     uint16_t resume_line = 0;         // latest hit line, for find again near the top
     uint16_t search_from = 0;         // bottom_line when the current text was typed
 
-    // Settings from the command line (and ORVO), for the whole run.
-    bool utf8 = false;  // --utf8: a text file's UTF-8 characters each take one cell
-    bool text = false;  // --text: every file is read by the text rule, unclassified
-    bool mouse = false; // --mouse: the wheel scrolls
-    bool raw = false;   // --raw: a compressed file is shown as its own bytes
+    // Settings from the command line (and ORVO), for the whole run. --mouse and --vga are
+    // the terminal's, which acts on them.
+    bool utf8 = false; // --utf8: a text file's UTF-8 characters each take one cell
+    bool text = false; // --text: every file is read by the text rule, unclassified
+    bool raw = false;  // --raw: a compressed file is shown as its own bytes
 
     // The line the first file viewed opens at (+N), taken by it; 0 for its first page.
     uint16_t start_line = 0;

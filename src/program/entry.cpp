@@ -140,7 +140,6 @@ int answer_options(const program_options& options, const char* invocation) {
 void take_settings(const program_options& options) {
     vs.utf8 = options.utf8;
     vs.text = options.text;
-    vs.mouse = options.mouse;
     vs.raw = options.raw;
 }
 
