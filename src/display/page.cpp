@@ -106,7 +106,7 @@ void (*page_drawn_watch)() = nullptr;
 
 uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
     if (start > line_limit) start = 1; // a top computed below zero
-    int16_t width = 250;
+    int16_t width = unwrapped_width;
     if (vs.wrap_on == mode_on) {
         width = 80;
         h = 0;

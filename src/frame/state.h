@@ -22,6 +22,10 @@ constexpr size_t show_buf_size = 300;
 constexpr int ahead_most = 1024;
 constexpr int ahead_room = ahead_most + 64;
 
+// The width lines are read with while wrap is off: read_width's value at start and after
+// End, and the width draw_page reads each row with.
+constexpr int16_t unwrapped_width = 250;
+
 // file_kind: which rule the line reader reads the file by, or that no file is open.
 constexpr int16_t kind_text = 0;
 constexpr int16_t kind_binary = 1;
@@ -93,8 +97,8 @@ struct viewer_state {
     int16_t tabs_raw = mode_off; // tab expansion off (Ctrl-T)
     int16_t ruler_on = mode_off; // the ruler shown (Alt-R)
     uint16_t ruler_row = 0;      // viewing-area row of the ruler, 1 to 20; 0 before any page
-    int16_t read_width = 250;    // width every reader but draw_page hands to next_line
-    int16_t quit_asked = 0;      // set by a quit key: quit_file or quit_program
+    int16_t read_width = unwrapped_width; // width every reader but draw_page hands to next_line
+    int16_t quit_asked = 0;               // set by a quit key: quit_file or quit_program
 
     // Search: set by the search and the keys that start one.
     int16_t case_exact = mode_off;    // letter case counts (S, s)
