@@ -28,11 +28,11 @@ void count_step() {
     int k = scan_lines(vs.ahead.fp, count_ahead_width, vs.ahead.count, step_lines);
     if (k > 0) return take_lines(vs.ahead.fp, k, vs.ahead.entries.data(), vs.ahead.count);
     if (vs.ahead.count >= line_limit - 1 || dos_skip_line(count_ahead_width, vs.ahead.fp) == 0) {
-        vs.ahead.done = true; // the line limit, or the end of the file at once
+        vs.ahead.done = mode_on; // the line limit, or the end of the file at once
         return;
     }
     vs.ahead.entries[++vs.ahead.count] = static_cast<int32_t>(dos_tell(vs.ahead.fp));
-    if (dos_eof(vs.ahead.fp)) vs.ahead.done = true;
+    if (dos_eof(vs.ahead.fp)) vs.ahead.done = mode_on;
 }
 
 } // namespace
@@ -43,18 +43,19 @@ void count_ahead_forget() {
 }
 
 void count_ahead_while_idle() {
-    if (vs.file_kind != kind_text || vs.ahead.done || !dos_input_complete(vs.view_fp)) return;
+    if (vs.file_kind != kind_text || vs.ahead.done == mode_on || !dos_input_complete(vs.view_fp))
+        return;
     con_flush(); // the screen is shown before the count goes on
     if (!key_idle()) return;
     if (!vs.ahead.fp && !start_count()) {
-        vs.ahead.done = true;
+        vs.ahead.done = mode_on;
         return;
     }
     // A look at the keyboard every step_lines lines or so: a few microseconds of reading.
     do {
         const int goal = vs.ahead.count + step_lines;
-        while (!vs.ahead.done && vs.ahead.count < goal) count_step();
-    } while (!vs.ahead.done && key_idle());
+        while (vs.ahead.done == mode_off && vs.ahead.count < goal) count_step();
+    } while (vs.ahead.done == mode_off && key_idle());
 }
 
 void count_ahead_check() {

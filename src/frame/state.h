@@ -2,6 +2,11 @@
 // in it, the modes in force, the last search and the last output destination. There is
 // one instance, `vs`, and every procedure reads and sets its fields directly. Each field
 // says which part of the program sets it; reset_viewer_state puts them all back.
+//
+// Fields of each kind take one form. A switch the viewer turns while it runs (a mode, a
+// search's state, the line limit met) is a 16-bit value, mode_off or mode_on, compared
+// by those names; a field of more values (file_kind, end_scroll, quit_asked) is 16-bit
+// with named values. A setting the command line fixes for the whole run is a bool.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +37,7 @@ constexpr int16_t kind_binary = 1;
 constexpr int16_t kind_none = 3;
 
 // The switches (wrap_on, tabs_raw, ruler_on, case_exact, search_failed, search_again,
-// out_named, limit_met) are off or on.
+// out_named, limit_met, and the count ahead's done) are off or on.
 constexpr int16_t mode_off = 0;
 constexpr int16_t mode_on = 1;
 // Turns a switch over.
@@ -45,6 +50,11 @@ inline void toggle(int16_t& mode) {
 constexpr uint16_t end_unmet = 0;
 constexpr uint16_t end_on_page = 1;
 
+// quit_asked: whether and how a quit key ends the command loop.
+constexpr int16_t quit_none = 0;    // no quit key since the command loop began
+constexpr int16_t quit_file = 1;    // Esc, Q, q, X, x: the file is closed, the next follows
+constexpr int16_t quit_program = 2; // F10: the program ends with the page left on the screen
+
 // Lines counted ahead while the viewer waits for a key (display/count_ahead.cpp), on a
 // stream of their own, as End reads them with wrap off.
 struct counted_lines {
@@ -52,7 +62,7 @@ struct counted_lines {
     dos_file_stamp stamp;         // the file as it was when the count began
     std::vector<int32_t> entries; // entry n: where display line n + 1 begins
     uint16_t count = 0;           // display lines counted
-    bool done = false;            // the end of the file or the line limit has been met
+    int16_t done = mode_off;      // on when the end of the file or the line limit is met
 };
 
 struct viewer_state {
@@ -98,7 +108,7 @@ struct viewer_state {
     int16_t ruler_on = mode_off; // the ruler shown (Alt-R)
     uint16_t ruler_row = 0;      // viewing-area row of the ruler, 1 to 20; 0 before any page
     int16_t read_width = unwrapped_width; // width every reader but draw_page hands to next_line
-    int16_t quit_asked = 0;               // set by a quit key: quit_file or quit_program
+    int16_t quit_asked = quit_none;       // set by a quit key: quit_file or quit_program
 
     // Search: set by the search and the keys that start one.
     int16_t case_exact = mode_off;    // letter case counts (S, s)
@@ -128,10 +138,6 @@ struct viewer_state {
     // Set by whatever finds a file it cannot view, taken once the terminal is the user's.
     std::vector<std::string> reports; // the lines for standard error, "orvo: PATH: reason"
 };
-
-// quit_asked: how a quit key ends the command loop.
-constexpr int16_t quit_file = 1;    // Esc, Q, q, X, x: the file is closed, the next follows
-constexpr int16_t quit_program = 2; // F10: the program ends with the page left on the screen
 
 extern viewer_state vs;
 
