@@ -65,6 +65,13 @@ struct counted_lines {
     int16_t done = mode_off;      // on when the end of the file or the line limit is met
 };
 
+// The page draw_page is drawing, for a status shown while it waits for input.
+struct page_in_progress {
+    uint16_t top = 0; // the line on its row 1
+    int16_t h = 0;    // its horizontal offset
+    uint16_t row = 0; // the row being drawn; 0 while no page is being drawn
+};
+
 struct viewer_state {
     // Colours, never changed while the program runs.
     static constexpr int16_t text_fg = palette::yellow;         // viewing area foreground
@@ -101,6 +108,7 @@ struct viewer_state {
                                      // while Down scrolls past the end
     int16_t h_offset = 0;            // position of the expanded line shown in column 1
     int16_t limit_met = mode_off;    // on when the end met last was the line limit
+    page_in_progress drawing;        // the page being drawn, set by draw_page
 
     // Modes: switched by the command loop, kept from one file to the next.
     int16_t wrap_on = mode_off;  // wrap mode (W, w)
