@@ -29,8 +29,8 @@ let_go_file let_go_of_file();
 // Opens the file again by its path as given. The same file, unwritten, gets its line index
 // back; another or a changed one gets a new zero-filled index, and its last line, the end
 // met and the search's remembered lines are forgotten. When the file has gone, reports it,
-// leaves no file open (file_kind 3, so the command loop ends and the file is closed as by
-// a quit key) and returns false. Notes in kept whether the file has changed.
+// leaves no file open (file_kind kind_none, so the command loop ends and the file is
+// closed as by a quit key) and returns false. Notes in kept whether the file has changed.
 bool take_file_again(let_go_file& kept);
 // Brings count to target: straight from the line index when the file came back unchanged,
 // else by reading the file forward from its start, counting and recording each display
