@@ -266,9 +266,9 @@ void run_key(uint16_t code) {
 } // namespace
 
 void command_loop() {
-    vs.quit_asked = 0;
+    vs.quit_asked = quit_none;
     // The shell or the editor may find the file gone and close it.
-    while (vs.quit_asked == 0 && vs.file_kind != kind_none) {
+    while (vs.quit_asked == quit_none && vs.file_kind != kind_none) {
         key_before_command();
         input_while_idle();
         count_ahead_while_idle();

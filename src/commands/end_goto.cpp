@@ -100,7 +100,7 @@ uint16_t ask_line_number() {
 void read_to_end() {
     int16_t h = vs.h_offset;
     if (vs.wrap_on == mode_off) {
-        vs.read_width = 250;
+        vs.read_width = unwrapped_width;
     } else {
         h = 0;
         start_wrap_count();

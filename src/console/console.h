@@ -109,11 +109,13 @@ struct con_backend {
     // Told each time the command loop is about to read a command key (tests look at the
     // program's state between two commands there).
     void (*before_command)() = nullptr;
-    // Waits at most timeout_ms (-1: for ever) for the file descriptor fd to be readable
-    // or a key to be typed, queueing what is typed. With idle the program waits for the
-    // user (between commands), else it is in a long read. Returns true when the user
-    // has typed, or is not to be waited on. Without it fd alone is waited on.
-    bool (*wait_fd)(int fd, int timeout_ms, bool idle) = nullptr;
+    // During a long read: waits at most timeout_ms (-1: for ever) for the file descriptor
+    // fd to be readable or a key to be typed, queueing what is typed. Returns true when
+    // the user has typed. Without it fd alone is waited on.
+    bool (*wait_fd)(int fd, int timeout_ms) = nullptr;
+    // The same wait between commands, where the program waits for the user. Returns true
+    // when the user has typed, or is not to be waited on. Without it there is no such wait.
+    bool (*wait_fd_idle)(int fd, int timeout_ms) = nullptr;
     // Waits at most timeout_ms (-1: for ever) for fd to be ready for events (poll's POLLOUT,
     // POLLIN) or a key to be typed, queueing what is typed; a signal that ends the program
     // ends it meanwhile. Without it fd alone is waited on.

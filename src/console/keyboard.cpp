@@ -41,7 +41,7 @@ void key_before_command() {
 bool key_waiting_or_fd(int fd, int timeout_ms) {
     if (!queue.empty()) return true;
     if (backend->wait_fd) {
-        backend->wait_fd(fd, timeout_ms, false);
+        backend->wait_fd(fd, timeout_ms);
     } else {
         pollfd p{fd, POLLIN, 0};
         poll(&p, 1, timeout_ms);
@@ -51,8 +51,8 @@ bool key_waiting_or_fd(int fd, int timeout_ms) {
 }
 
 bool key_idle_until_fd(int fd) {
-    if (!queue.empty() || !backend->wait_fd) return false;
-    return !backend->wait_fd(fd, fd < 0 ? 0 : -1, true) && queue.empty();
+    if (!queue.empty() || !backend->wait_fd_idle) return false;
+    return !backend->wait_fd_idle(fd, fd < 0 ? 0 : -1) && queue.empty();
 }
 
 bool key_typed_or_ready(int fd, short events, int timeout_ms, bool waiting_counts) {

@@ -567,10 +567,9 @@ bool wait_keys_or(int fd, short events, int timeout_ms) {
     return keys > 0;
 }
 
-// The wait for spooled input: between commands the user is always waited on; during a
-// long read as at any look.
-bool term_wait_fd(int fd, int timeout_ms, bool idle) {
-    static_cast<void>(idle);
+// The wait for spooled input, the same between commands and during a long read: the user
+// is always waited on.
+bool term_wait_fd(int fd, int timeout_ms) {
     return wait_keys_or(fd, POLLIN, timeout_ms);
 }
 
@@ -579,9 +578,9 @@ void term_wait_ready(int fd, short events, int timeout_ms) {
     wait_keys_or(fd, events, timeout_ms);
 }
 
-const con_backend terminal_backend = {term_flush,  term_fill,       term_suspend,
-                                      term_resume, term_fill_polls, term_idle,
-                                      nullptr,     term_wait_fd,    term_wait_ready};
+const con_backend terminal_backend = {term_flush,      term_fill,      term_suspend, term_resume,
+                                      term_fill_polls, term_idle,      nullptr,      term_wait_fd,
+                                      term_wait_fd,    term_wait_ready};
 
 // --- Last resorts -----------------------------------------------------------------------
 

@@ -14,71 +14,70 @@ namespace {
 
 constexpr int step_lines = 1024; // lines counted between two looks at the keyboard
 
-counted_lines& ahead = vs.ahead;
-
 bool start_count() {
-    ahead.fp = dos_open_again(vs.view_fp);
-    if (!ahead.fp) return false;
-    ahead.stamp = dos_stamp(ahead.fp);
-    ahead.entries.assign(line_limit, 0);
+    vs.ahead.fp = dos_open_again(vs.view_fp);
+    if (!vs.ahead.fp) return false;
+    vs.ahead.stamp = dos_stamp(vs.ahead.fp);
+    vs.ahead.entries.assign(line_limit, 0);
     return true;
 }
 
 // One step: the lines the stream already holds at once, else one line read. The count
 // stops before the line limit: its last line is left to the reader that takes the count.
 void count_step() {
-    int k = scan_lines(ahead.fp, count_ahead_width, ahead.count, step_lines);
-    if (k > 0) return take_lines(ahead.fp, k, ahead.entries.data(), ahead.count);
-    if (ahead.count >= line_limit - 1 || dos_skip_line(count_ahead_width, ahead.fp) == 0) {
-        ahead.done = true; // the line limit, or the end of the file at once
+    int k = scan_lines(vs.ahead.fp, count_ahead_width, vs.ahead.count, step_lines);
+    if (k > 0) return take_lines(vs.ahead.fp, k, vs.ahead.entries.data(), vs.ahead.count);
+    if (vs.ahead.count >= line_limit - 1 || dos_skip_line(count_ahead_width, vs.ahead.fp) == 0) {
+        vs.ahead.done = mode_on; // the line limit, or the end of the file at once
         return;
     }
-    ahead.entries[++ahead.count] = static_cast<int32_t>(dos_tell(ahead.fp));
-    if (dos_eof(ahead.fp)) ahead.done = true;
+    vs.ahead.entries[++vs.ahead.count] = static_cast<int32_t>(dos_tell(vs.ahead.fp));
+    if (dos_eof(vs.ahead.fp)) vs.ahead.done = mode_on;
 }
 
 } // namespace
 
 void count_ahead_forget() {
-    dos_close(ahead.fp);
-    ahead = {};
+    dos_close(vs.ahead.fp);
+    vs.ahead = {};
 }
 
 void count_ahead_while_idle() {
-    if (vs.file_kind != kind_text || ahead.done || !dos_input_complete(vs.view_fp)) return;
+    if (vs.file_kind != kind_text || vs.ahead.done == mode_on || !dos_input_complete(vs.view_fp))
+        return;
     con_flush(); // the screen is shown before the count goes on
     if (!key_idle()) return;
-    if (!ahead.fp && !start_count()) {
-        ahead.done = true;
+    if (!vs.ahead.fp && !start_count()) {
+        vs.ahead.done = mode_on;
         return;
     }
     // A look at the keyboard every step_lines lines or so: a few microseconds of reading.
     do {
-        const int goal = ahead.count + step_lines;
-        while (!ahead.done && ahead.count < goal) count_step();
-    } while (!ahead.done && key_idle());
+        const int goal = vs.ahead.count + step_lines;
+        while (vs.ahead.done == mode_off && vs.ahead.count < goal) count_step();
+    } while (vs.ahead.done == mode_off && key_idle());
 }
 
 void count_ahead_check() {
-    if (ahead.fp && dos_stamp(vs.view_fp) != ahead.stamp) count_ahead_forget();
+    if (vs.ahead.fp && dos_stamp(vs.view_fp) != vs.ahead.stamp) count_ahead_forget();
 }
 
 bool count_ahead_agrees(uint16_t count) {
     // The last line counted is read by the caller, which so meets the end or the line
     // limit itself.
-    return ahead.fp && vs.file_kind == kind_text && vs.read_width == count_ahead_width &&
-           ahead.count > count + 1 && ahead.entries[count] == vs.line_index[count];
+    return vs.ahead.fp && vs.file_kind == kind_text && vs.read_width == count_ahead_width &&
+           vs.ahead.count > count + 1 && vs.ahead.entries[count] == vs.line_index[count];
 }
 
 void take_counted_lines(uint16_t& count, uint16_t most) {
     if (!count_ahead_agrees(count)) return;
-    const uint16_t last = std::min<uint16_t>(ahead.count - 1, most);
+    const uint16_t last = std::min<uint16_t>(vs.ahead.count - 1, most);
     if (last <= count) return;
-    if (dos_stamp(vs.view_fp) != ahead.stamp) { // written since: count afresh
+    if (dos_stamp(vs.view_fp) != vs.ahead.stamp) { // written since: count afresh
         count_ahead_forget();
         return;
     }
-    std::copy(ahead.entries.begin() + count + 1, ahead.entries.begin() + last + 1,
+    std::copy(vs.ahead.entries.begin() + count + 1, vs.ahead.entries.begin() + last + 1,
               vs.line_index.begin() + count + 1);
     count = last;
     if (last > vs.lines_indexed) vs.lines_indexed = last;

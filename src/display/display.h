@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/state.h"
+
 struct dos_stream;
 
 // --- The viewing area ----------------------------------------------------------------
@@ -167,7 +169,7 @@ void report_open_failure(const char* path);
 void count_ahead_forget();
 void count_ahead_while_idle();
 // The width the count ahead reads lines with: End's read width with wrap off.
-constexpr int16_t count_ahead_width = 250;
+constexpr int16_t count_ahead_width = unwrapped_width;
 // Drops the count when the file has been written since it began, so that a reader that
 // takes what is left of it piece by piece (look_ahead_counted) need not ask again.
 void count_ahead_check();
@@ -178,8 +180,8 @@ void input_while_idle();
 void show_input_wait(bool waiting);
 // Going on reading from line count, at most to line most: takes the lines counted ahead,
 // when the file has not been written since and the count agrees with the line index at
-// count, as reading them would record them (the read width 250 only). The stream is set
-// after the last line taken; the last line counted is left to the caller's own reading.
+// count, as reading them would record them (with count_ahead_width only). The stream is
+// set after the last line taken; the last line counted is left to the caller's own reading.
 void take_counted_lines(uint16_t& count, uint16_t most);
 // Whether the count ahead can serve a reader going on from line count: a text file read
 // with the count's width, lines counted beyond the next one, and the count's entry at

@@ -82,10 +82,6 @@ void read_on_to_entry(uint16_t n) {
     while (count < n && read_on(count) && !dos_eof(vs.view_fp)) {}
 }
 
-// Lines found ahead by look_ahead, as byte counts from the read position to their ends.
-constexpr int ahead_most = 1024;
-int32_t ahead_ends[ahead_most + 64];
-
 // The lines after line count that the count ahead holds, its last one left out, as far
 // as they end inside the stream's buffer: their ends, counted from the read position, go
 // to ahead_ends. None unless the stream stands at entry count and the count agrees there.
@@ -99,7 +95,7 @@ int counted_held_lines(uint16_t count, int most) {
     const int32_t* first = c.entries.data() + count + 1;
     const auto k =
         static_cast<int>(std::upper_bound(first, c.entries.data() + top + 1, end) - first);
-    for (int j = 0; j < k; ++j) ahead_ends[j] = first[j] - from;
+    for (int j = 0; j < k; ++j) vs.ahead_ends[j] = first[j] - from;
     return k;
 }
 
@@ -171,11 +167,11 @@ bool read_on(uint16_t& count) {
 int scan_lines(dos_stream* s, int16_t width, uint16_t count, int most) {
     if (count >= line_limit - 1) return 0;
     most = std::min({most, ahead_most, line_limit - 1 - count});
-    return dos_scan_lines(usable_width(width), s, ahead_ends, most);
+    return dos_scan_lines(usable_width(width), s, vs.ahead_ends, most);
 }
 
 void take_lines(dos_stream* s, int k, int32_t* entries, uint16_t& count) {
-    dos_take_lines(s, ahead_ends, k, entries + count + 1);
+    dos_take_lines(s, vs.ahead_ends, k, entries + count + 1);
     count = static_cast<uint16_t>(count + k);
 }
 
@@ -195,24 +191,24 @@ void pass_ahead(uint16_t& count, int k) {
     if (count > vs.lines_indexed) vs.lines_indexed = count;
     vs.file_pos = vs.line_index[count];
     vs.line_buf[0] = 0;
-    vs.bytes_read = static_cast<int16_t>(ahead_ends[k - 1] - (k > 1 ? ahead_ends[k - 2] : 0));
+    const int32_t* ends = vs.ahead_ends;
+    vs.bytes_read = static_cast<int16_t>(ends[k - 1] - (k > 1 ? ends[k - 2] : 0));
 }
 
 ahead_match find_ahead(int k, std::string_view text, bool fold) {
     if (k <= 0) return {};
-    const int32_t last = ahead_ends[k - 1];
+    const int32_t* ends = vs.ahead_ends;
+    const int32_t last = ends[k - 1];
     const auto len = static_cast<int32_t>(text.size());
     for (int32_t from = 0; from < last;) {
         const int q = dos_find_held(vs.view_fp, from, last, text, fold);
         if (q < 0) break;
-        const auto j =
-            static_cast<int>(std::upper_bound(ahead_ends, ahead_ends + k, q) - ahead_ends);
-        const int32_t start = j > 0 ? ahead_ends[j - 1] : 0;
+        const auto j = static_cast<int>(std::upper_bound(ends, ends + k, q) - ends);
+        const int32_t start = j > 0 ? ends[j - 1] : 0;
         // The text must end within the display line it begins in, and before a NUL there,
         // which ends the line's text; else no later place in that line can hold it either.
-        if (q + len <= ahead_ends[j] && !dos_held_has(vs.view_fp, start, q, '\0'))
-            return {j, q - start};
-        from = ahead_ends[j];
+        if (q + len <= ends[j] && !dos_held_has(vs.view_fp, start, q, '\0')) return {j, q - start};
+        from = ends[j];
     }
     return {};
 }

@@ -15,15 +15,6 @@ namespace {
 constexpr int16_t columns_shown = 79; // column 80 stays blank
 constexpr size_t expanded_max = 298;  // longest expanded line
 
-// The page draw_page is drawing: the line on its row 1, its offset and the row being
-// drawn; row 0 while no page is being drawn.
-struct page_in_progress {
-    uint16_t top = 0;
-    int16_t h = 0;
-    uint16_t row = 0;
-};
-page_in_progress drawing;
-
 // Display line n has met the end of the file: the last line becomes known (n itself when
 // the read gave a line, the one before when it met the end at once), and the message says
 // so.
@@ -106,7 +97,7 @@ void (*page_drawn_watch)() = nullptr;
 
 uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
     if (start > line_limit) start = 1; // a top computed below zero
-    int16_t width = 250;
+    int16_t width = unwrapped_width;
     if (vs.wrap_on == mode_on) {
         width = 80;
         h = 0;
@@ -121,15 +112,15 @@ uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
     } else if (start > 1) {
         seek_entry(start);
     }
-    drawing.top = static_cast<uint16_t>(start + 1);
-    drawing.h = h;
+    vs.drawing.top = static_cast<uint16_t>(start + 1);
+    vs.drawing.h = h;
     {
         // Also when a wait for input ends the program in the middle of the page.
         struct page_done {
-            ~page_done() { drawing.row = 0; }
+            ~page_done() { vs.drawing.row = 0; }
         } done;
         for (uint16_t r = 1; r <= page_rows; ++r) {
-            drawing.row = r;
+            vs.drawing.row = r;
             draw_row(r, width, h, start);
         }
     }
@@ -141,16 +132,16 @@ uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
 }
 
 void draw_status_so_far(const char* message) {
-    if (drawing.row == 0) return draw_status(vs.top_line, vs.h_offset, message);
+    if (vs.drawing.row == 0) return draw_status(vs.top_line, vs.h_offset, message);
     // The row being read shows what has come of its line; the rows after it still show
     // the page before: blanked, as rows past the lines that have come are, so that no
     // line shows twice.
-    show_line_so_far(drawing.row, drawing.h);
-    for (uint16_t r = drawing.row + 1; r <= page_rows; ++r) {
+    show_line_so_far(vs.drawing.row, vs.drawing.h);
+    for (uint16_t r = vs.drawing.row + 1; r <= page_rows; ++r) {
         con_goto(1, r);
         con_clear_eol();
     }
-    draw_status(drawing.top, drawing.h, message);
+    draw_status(vs.drawing.top, vs.drawing.h, message);
 }
 
 uint16_t draw_page_after(int32_t s, int16_t h) {

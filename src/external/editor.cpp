@@ -51,17 +51,17 @@ void run_editor() {
     }
     uint16_t line = editor_line(vs.bottom_line);
     uint16_t count = 0;
-    let_go_of_file();
+    let_go_file kept = let_go_of_file();
     plain_screen();
     run_editor_commands(editor, path, line);
     vs.bottom_line = 0;
-    if (!take_file_again()) return;
+    if (!take_file_again(kept)) return;
     draw_status(vs.top_line, 0, "");
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    if (!read_forward_to(count, line)) {
+    if (!read_forward_to(kept, count, line)) {
         clear_reading();
         vs.bottom_line = count;
         return;
     }
-    vs.bottom_line = show_page_after(line);
+    vs.bottom_line = show_page_after(kept, line);
 }

@@ -35,14 +35,14 @@ void shell_to_dos() {
     std::string saved_dir = dos_current_dir();
     uint16_t back = lines_back(vs.bottom_line);
     vs.bottom_line = 0;
-    let_go_of_file();
+    let_go_file kept = let_go_of_file();
     show_shell_screen();
     bool ran = run_command("");
     // Going back by chdir to the saved directory builds no command text from its name.
     dos_change_dir(saved_dir);
     if (!ran) report_not_run(dos_user_shell());
-    if (!take_file_again()) return;
+    if (!take_file_again(kept)) return;
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
-    if (!read_forward_to(vs.bottom_line, back)) return clear_reading();
-    vs.bottom_line = show_page_after(back);
+    if (!read_forward_to(kept, vs.bottom_line, back)) return clear_reading();
+    vs.bottom_line = show_page_after(kept, back);
 }

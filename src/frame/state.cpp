@@ -7,13 +7,6 @@
 
 viewer_state vs;
 
-namespace {
-
-// What goes to standard error once the terminal is the user's again, one line each.
-std::vector<std::string> reports;
-
-} // namespace
-
 // The ruler row: corners at both ends, an up arrow every ten columns from column 5,
 // ticks between. Column c of the screen shows byte c - 1.
 const char ruler_text[81] = "\xC0\xC1\xC1\xC1\x18\xC1\xC1\xC1\xC1\xC1"
@@ -48,16 +41,16 @@ void forget_file_counts() {
 
 void note_unviewable(const char* path, const char* reason, bool once) {
     std::string line = "orvo: " + outside_text(path) + ": " + reason;
-    if (once && std::find(reports.begin(), reports.end(), line) != reports.end()) return;
-    reports.push_back(line);
+    if (once && std::find(vs.reports.begin(), vs.reports.end(), line) != vs.reports.end()) return;
+    vs.reports.push_back(line);
 }
 
 bool reports_noted() {
-    return !reports.empty();
+    return !vs.reports.empty();
 }
 
 std::vector<std::string> take_reports() {
     std::vector<std::string> taken;
-    taken.swap(reports);
+    taken.swap(vs.reports);
     return taken;
 }

@@ -2,6 +2,11 @@
 // in it, the modes in force, the last search and the last output destination. There is
 // one instance, `vs`, and every procedure reads and sets its fields directly. Each field
 // says which part of the program sets it; reset_viewer_state puts them all back.
+//
+// Fields of each kind take one form. A switch the viewer turns while it runs (a mode, a
+// search's state, the line limit met) is a 16-bit value, mode_off or mode_on, compared
+// by those names; a field of more values (file_kind, end_scroll, quit_asked) is 16-bit
+// with named values. A setting the command line fixes for the whole run is a bool.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +23,21 @@ constexpr size_t line_buf_size = 270;
 constexpr size_t utf8_line_buf_size = 4 * (line_buf_size - 1) + 1;
 constexpr size_t show_buf_size = 300;
 
+// Lines look_ahead finds at once at most; the scan may write 64 entries past them.
+constexpr int ahead_most = 1024;
+constexpr int ahead_room = ahead_most + 64;
+
+// The width lines are read with while wrap is off: read_width's value at start and after
+// End, and the width draw_page reads each row with.
+constexpr int16_t unwrapped_width = 250;
+
 // file_kind: which rule the line reader reads the file by, or that no file is open.
 constexpr int16_t kind_text = 0;
 constexpr int16_t kind_binary = 1;
 constexpr int16_t kind_none = 3;
 
 // The switches (wrap_on, tabs_raw, ruler_on, case_exact, search_failed, search_again,
-// search_typed, out_named, limit_met) are off or on.
+// out_named, limit_met, and the count ahead's done) are off or on.
 constexpr int16_t mode_off = 0;
 constexpr int16_t mode_on = 1;
 // Turns a switch over.
@@ -37,6 +50,11 @@ inline void toggle(int16_t& mode) {
 constexpr uint16_t end_unmet = 0;
 constexpr uint16_t end_on_page = 1;
 
+// quit_asked: whether and how a quit key ends the command loop.
+constexpr int16_t quit_none = 0;    // no quit key since the command loop began
+constexpr int16_t quit_file = 1;    // Esc, Q, q, X, x: the file is closed, the next follows
+constexpr int16_t quit_program = 2; // F10: the program ends with the page left on the screen
+
 // Lines counted ahead while the viewer waits for a key (display/count_ahead.cpp), on a
 // stream of their own, as End reads them with wrap off.
 struct counted_lines {
@@ -44,7 +62,14 @@ struct counted_lines {
     dos_file_stamp stamp;         // the file as it was when the count began
     std::vector<int32_t> entries; // entry n: where display line n + 1 begins
     uint16_t count = 0;           // display lines counted
-    bool done = false;            // the end of the file or the line limit has been met
+    int16_t done = mode_off;      // on when the end of the file or the line limit is met
+};
+
+// The page draw_page is drawing, for a status shown while it waits for input.
+struct page_in_progress {
+    uint16_t top = 0; // the line on its row 1
+    int16_t h = 0;    // its horizontal offset
+    uint16_t row = 0; // the row being drawn; 0 while no page is being drawn
 };
 
 struct viewer_state {
@@ -72,6 +97,10 @@ struct viewer_state {
     int16_t bytes_read = 0;          // bytes the latest read of a line took, a NUL counted
     counted_lines ahead;             // the count ahead, for End and Alt-L
 
+    // The lines scan_lines found ahead in a stream's buffer, as byte counts from its read
+    // position to each end, for the calls that take them or search them.
+    int32_t ahead_ends[ahead_room] = {};
+
     // Position in the file: set by the commands and by every page drawn.
     uint16_t top_line = 0;           // display line on row 1 after the latest page drawn
     uint16_t bottom_line = 0;        // display line on row 21, counting rows past the end
@@ -80,30 +109,33 @@ struct viewer_state {
                                      // while Down scrolls past the end
     int16_t h_offset = 0;            // position of the expanded line shown in column 1
     int16_t limit_met = mode_off;    // on when the end met last was the line limit
+    page_in_progress drawing;        // the page being drawn, set by draw_page
 
     // Modes: switched by the command loop, kept from one file to the next.
     int16_t wrap_on = mode_off;  // wrap mode (W, w)
     int16_t tabs_raw = mode_off; // tab expansion off (Ctrl-T)
     int16_t ruler_on = mode_off; // the ruler shown (Alt-R)
     uint16_t ruler_row = 0;      // viewing-area row of the ruler, 1 to 20; 0 before any page
-    int16_t read_width = 250;    // width every reader but draw_page hands to next_line
-    int16_t quit_asked = 0;      // set by a quit key: quit_file or quit_program
+    int16_t read_width = unwrapped_width; // width every reader but draw_page hands to next_line
+    int16_t quit_asked = quit_none;       // set by a quit key: quit_file or quit_program
 
     // Search: set by the search and the keys that start one.
     int16_t case_exact = mode_off;    // letter case counts (S, s)
     int16_t search_failed = mode_off; // the last search ran to the end of the file
     int16_t search_again = mode_off;  // after a hit or a failed search: F3 goes on
     char search_text[36] = {};        // the text searched for, upper-cased when case-blind
-    int16_t search_typed = mode_off;  // a text has been typed into search_text
     uint16_t hit_line = 0;            // latest hit line, 0 while the text has no hit
     uint16_t resume_line = 0;         // latest hit line, for find again near the top
     uint16_t search_from = 0;         // bottom_line when the current text was typed
 
-    // Settings from the command line (and ORVO), for the whole run.
-    bool utf8 = false;  // --utf8: a text file's UTF-8 characters each take one cell
-    bool text = false;  // --text: every file is read by the text rule, unclassified
-    bool mouse = false; // --mouse: the wheel scrolls
-    bool raw = false;   // --raw: a compressed file is shown as its own bytes
+    // Settings from the command line (and ORVO), for the whole run. --mouse and --vga are
+    // the terminal's, which acts on them.
+    bool utf8 = false; // --utf8: a text file's UTF-8 characters each take one cell
+    bool text = false; // --text: every file is read by the text rule, unclassified
+    bool raw = false;  // --raw: a compressed file is shown as its own bytes
+
+    // The line the first file viewed opens at (+N), taken by it; 0 for its first page.
+    uint16_t start_line = 0;
 
     // Mark and output: set by mark mode and the output prompt, kept for the whole run.
     uint16_t mark_start = 0;      // display lines before the first marked line
@@ -111,11 +143,10 @@ struct viewer_state {
     std::string out_opened;       // the destination as its messages name it
     char out_name[40] = {};       // the file name typed at F)ile
     int16_t out_named = mode_off; // F)ile has been chosen: S)ame File takes out_name
-};
 
-// quit_asked: how a quit key ends the command loop.
-constexpr int16_t quit_file = 1;    // Esc, Q, q, X, x: the file is closed, the next follows
-constexpr int16_t quit_program = 2; // F10: the program ends with the page left on the screen
+    // Set by whatever finds a file it cannot view, taken once the terminal is the user's.
+    std::vector<std::string> reports; // the lines for standard error, "orvo: PATH: reason"
+};
 
 extern viewer_state vs;
 

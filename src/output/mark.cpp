@@ -227,9 +227,9 @@ bool unmark(mark_run&) {
 // M: asks where the run goes and writes it there, then shows the page after the run; for
 // N)othing the prompt has put back the page marking began on.
 bool end_marking(mark_run& m) {
-    int outcome = choose_mark_output();
-    if (outcome == output_nothing) return true;
-    if (outcome != output_failed) write_run(m);
+    output_outcome outcome = choose_mark_output();
+    if (outcome == output_outcome::nothing) return true;
+    if (outcome == output_outcome::open) write_run(m);
     unmark_section(m.last);
     return true;
 }

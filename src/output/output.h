@@ -4,9 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// Outcomes of choose_mark_output besides an open stream.
-constexpr int output_failed = 2;
-constexpr int output_nothing = 3;
+// What a choice of the output prompt comes to. choose_mark_output never returns
+// ask_again: the prompt asks again until another outcome.
+enum class output_outcome {
+    ask_again, // S)ame File before any F)ile
+    open,      // vs.out_fp is open
+    failed,    // the chosen destination could not be opened
+    nothing,   // N)othing: the page on which marking began is back, unmarked
+};
 
 // The keys of mark mode, matched on all 16 bits; any other key is ignored. Each acts on
 // the run of marked lines and answers whether mark mode ends (bottom_line is then the
@@ -25,14 +30,16 @@ void mark_section();
 // top_line.
 void unmark_section(uint16_t first);
 // One choice of the output prompt: the capital letter that picks it (either case is
-// typed) and what it does. choose returns the prompt's outcome, or 0 to ask again.
+// typed) and what it does. choose returns the prompt's outcome.
 struct output_choice {
     char letter;
-    int (*choose)();
+    output_outcome (*choose)();
 };
 extern const output_choice output_choices[];
 extern const size_t output_choices_size;
 
-int choose_mark_output();
+// Asks where the marked lines go and opens it as vs.out_fp: the outcome open, failed or
+// nothing.
+output_outcome choose_mark_output();
 // P: prints the whole text file, then shows the first page.
 void print_file();

@@ -13,12 +13,6 @@
 
 namespace {
 
-// Any outcome but output_failed and output_nothing: vs.out_fp is open.
-constexpr int output_open = 1;
-
-// S)ame File before any F)ile: the prompt is asked again.
-constexpr int ask_again = 0;
-
 void clear_row(int row) {
     con_goto(1, row);
     con_clear_eol();
@@ -30,7 +24,7 @@ void write_at(int column, int row, const char* text) {
 }
 
 // Leaves the prompt: the cursor hidden, the whole screen as window, the text colours.
-int leave_prompt(int outcome) {
+output_outcome leave_prompt(output_outcome outcome) {
     con_cursor(0);
     con_whole_screen();
     text_colours();
@@ -38,21 +32,21 @@ int leave_prompt(int outcome) {
 }
 
 // The destination named `name` could not be opened: says so and waits for a key, in the
-// colours in force. Returns output_failed.
-int failed_open(const char* name) {
+// colours in force. Returns the outcome failed.
+output_outcome failed_open(const char* name) {
     clear_row(23);
     clear_row(24);
     con_goto(25, 23);
     con_print("can't open %s Press any key", name);
     key_read();
     clear_row(23);
-    return leave_prompt(output_failed);
+    return leave_prompt(output_outcome::failed);
 }
 
 // Opens name as the output: the outcome open, or the failed open with its message.
-int open_or_fail(const char* name) {
+output_outcome open_or_fail(const char* name) {
     if (!open_output(name)) return failed_open(name);
-    return leave_prompt(output_open);
+    return leave_prompt(output_outcome::open);
 }
 
 // Reads characters until one upper-cases to the letter of a choice, and returns that
@@ -66,13 +60,13 @@ const output_choice& read_choice() {
     }
 }
 
-int choose_printer() {
+output_outcome choose_printer() {
     con_goto(10, 24);
     return open_or_fail("lpt1");
 }
 
 // Asks for the file name, starting from the one typed the time before, and opens it.
-int choose_file() {
+output_outcome choose_file() {
     clear_row(22);
     write_at(31, 22, "enter the filename");
     con_bg(vs.plain_color);
@@ -85,17 +79,17 @@ int choose_file() {
 }
 
 // S)ame File before any F)ile: says a name is needed and waits for a key.
-int no_file_yet() {
+output_outcome no_file_yet() {
     con_cursor(0);
     for (int row = 22; row <= 24; ++row) clear_row(row);
     write_at(17, 23, "You must Enter a File Name First. Press any key");
     key_read();
     clear_row(23);
-    return ask_again;
+    return output_outcome::ask_again;
 }
 
 // Shows the file used last, waits for a key and opens it again.
-int choose_same_file() {
+output_outcome choose_same_file() {
     if (vs.out_named == mode_off) return no_file_yet();
     con_cursor(0);
     write_at(16, 23, "Using File ");
@@ -109,10 +103,10 @@ int choose_same_file() {
 }
 
 // N)othing: the page on which marking began comes back, unmarked.
-int choose_nothing() {
-    leave_prompt(output_nothing);
+output_outcome choose_nothing() {
+    leave_prompt(output_outcome::nothing);
     unmark_section(vs.mark_start);
-    return output_nothing;
+    return output_outcome::nothing;
 }
 
 } // namespace
@@ -125,12 +119,13 @@ extern const output_choice output_choices[] = {
 };
 extern const size_t output_choices_size = std::size(output_choices);
 
-int choose_mark_output() {
+output_outcome choose_mark_output() {
     clear_status_rows(palette::prompt);
     con_cursor(2);
     for (;;) {
         con_cursor(2);
         write_at(22, 22, "F)ile, P)rinter, S)ame File or N)othing");
-        if (int outcome = read_choice().choose(); outcome != ask_again) return outcome;
+        if (output_outcome outcome = read_choice().choose(); outcome != output_outcome::ask_again)
+            return outcome;
     }
 }

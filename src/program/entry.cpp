@@ -21,9 +21,6 @@
 
 namespace {
 
-// The line the next file viewed opens at (+N), 0 for its first page.
-uint16_t start_line = 0;
-
 // The program's own name: the invocation path after a '/' found among its last 13
 // characters (the whole path when there is none), cut at its first '.'.
 std::string program_name(const char* invocation) {
@@ -142,7 +139,6 @@ int answer_options(const program_options& options, const char* invocation) {
 void take_settings(const program_options& options) {
     vs.utf8 = options.utf8;
     vs.text = options.text;
-    vs.mouse = options.mouse;
     vs.raw = options.raw;
 }
 
@@ -161,8 +157,8 @@ program_options read_command_line(int argc, char** argv) {
 } // namespace
 
 uint16_t take_start_line() {
-    uint16_t line = start_line;
-    start_line = 0;
+    uint16_t line = vs.start_line;
+    vs.start_line = 0;
     return line;
 }
 
@@ -178,7 +174,7 @@ int orvo_main(int argc, char** argv) {
     }
     con_whole_screen();
     take_settings(options);
-    start_line = options.start_line;
+    vs.start_line = options.start_line;
     take_reports();
     int status = 0;
     try {

@@ -80,7 +80,6 @@ bool ask_for_text() {
     prompt_for_text(buffer);
     std::memset(vs.search_text, 0, sizeof vs.search_text);
     std::memcpy(vs.search_text, buffer, strnlen(buffer, sizeof vs.search_text - 1));
-    vs.search_typed = mode_on;
     con_cursor(0);
     if (vs.search_text[0] == '\0') {
         put_status_back();

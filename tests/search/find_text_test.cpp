@@ -349,7 +349,6 @@ TEST_F(find_text_test, text_on_a_last_line_without_line_end_is_found) {
 TEST_F(find_text_test, new_file_searches_from_its_first_line) {
     // As left by a hit on line 250 of the previous file of a list.
     std::strcpy(vs.search_text, "MARK");
-    vs.search_typed = mode_on;
     vs.search_again = 1;
     vs.hit_line = vs.resume_line = 250;
     vs.search_from = 263;
@@ -364,7 +363,6 @@ TEST_F(find_text_test, new_file_searches_from_its_first_line) {
 
 TEST_F(find_text_test, new_file_without_the_text_goes_back_to_its_first_page) {
     std::strcpy(vs.search_text, "MARK");
-    vs.search_typed = mode_on;
     vs.search_again = 1;
     vs.hit_line = vs.resume_line = 250;
     search_new_file();

@@ -59,22 +59,27 @@ void script_before_command() {
     if (command_watch) command_watch();
 }
 
-// Waiting for a file descriptor: between commands the user types the next key at once
-// unless it is one typed after the idle work; during a long read each wait is a poll,
-// and the key meant for the wait for input is typed. A wait with no key left would wait
-// for ever when nothing more comes: the test ends there.
-bool script_wait_fd(int fd, int timeout_ms, bool idle) {
-    if (idle && !script_idle()) return true;
-    if (!idle) {
-        if (script_next >= script.size()) throw program_end{status_script_end};
-        if (script[script_next].polls == at_input_wait) {
-            script_give();
-            return true;
-        }
-        size_t before = script_next;
-        script_fill(false);
-        if (script_next != before) return true;
+// Waiting for a file descriptor during a long read: each wait is a poll, and the key meant
+// for the wait for input is typed. A wait with no key left would wait for ever when
+// nothing more comes: the test ends there.
+bool script_wait_fd(int fd, int timeout_ms) {
+    if (script_next >= script.size()) throw program_end{status_script_end};
+    if (script[script_next].polls == at_input_wait) {
+        script_give();
+        return true;
     }
+    size_t before = script_next;
+    script_fill(false);
+    if (script_next != before) return true;
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, timeout_ms);
+    return false;
+}
+
+// Waiting for a file descriptor between commands: the user types the next key at once
+// unless it is one typed after the idle work.
+bool script_wait_fd_idle(int fd, int timeout_ms) {
+    if (!script_idle()) return true;
     pollfd p{fd, POLLIN, 0};
     poll(&p, 1, timeout_ms);
     return false;
@@ -96,8 +101,17 @@ void script_flush() {
 }
 
 const con_backend script_backend = {
-    script_flush, script_fill,           nothing,        nothing,          script_fill_polls,
-    script_idle,  script_before_command, script_wait_fd, script_wait_ready};
+    .flush = script_flush,
+    .fill = script_fill,
+    .suspend = nothing,
+    .resume = nothing,
+    .fill_polls = script_fill_polls,
+    .idle = script_idle,
+    .before_command = script_before_command,
+    .wait_fd = script_wait_fd,
+    .wait_fd_idle = script_wait_fd_idle,
+    .wait_ready = script_wait_ready,
+};
 
 } // namespace
 
