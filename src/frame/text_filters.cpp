@@ -28,7 +28,7 @@ void filter_byte(colour_filter& f, char c, std::string& out);
 // would make the link link_most bytes long unended, which is then taken afresh.
 void link_byte(colour_filter& f, char c, std::string& out) {
     using s = colour_filter::state_t;
-    if (c == '\a' || (f.state == s::link_esc && c == '\\')) {
+    if (c == '\a' || (f.state == s::hyperlink_esc && c == '\\')) {
         f.held.clear();
         f.state = s::text;
     } else if (c == '\n') {
@@ -39,7 +39,7 @@ void link_byte(colour_filter& f, char c, std::string& out) {
         filter_byte(f, c, out); // it may begin a sequence of its own
     } else {
         f.held += c;
-        f.state = c == '\x1b' ? s::link_esc : s::link;
+        f.state = c == '\x1b' ? s::hyperlink_esc : s::hyperlink;
     }
 }
 
@@ -75,13 +75,13 @@ void filter_byte(colour_filter& f, char c, std::string& out) {
     case s::osc:
         f.held += c;
         if (f.held.size() == link_start.size() && f.held == link_start) {
-            f.state = s::link;
+            f.state = s::hyperlink;
         } else if (link_start.compare(0, f.held.size(), f.held) != 0) {
             let_through(f, out);
         }
         return;
-    case s::link: // held up to its ST, then dropped
-    case s::link_esc:
+    case s::hyperlink: // held up to its ST, then dropped
+    case s::hyperlink_esc:
         link_byte(f, c, out);
         return;
     }

@@ -12,7 +12,7 @@
 // being ESC \ or BEL); every other byte goes through as it is, other sequences included.
 // A sequence may be cut between two pieces.
 struct colour_filter {
-    enum state_t { text, esc, csi, osc, link, link_esc } state = text;
+    enum state_t { text, esc, csi, osc, hyperlink, hyperlink_esc } state = text;
     std::string held; // the bytes of a sequence not yet decided
 };
 
