@@ -25,7 +25,7 @@ dos_stream* dos_open_shared(const char* path);
 // "damaged compressed data".
 const char* dos_open_reason();
 
-// --- Spooled input (dos_spool.cpp) ---------------------------------------------------
+// --- Spooled input (dos_files.cpp, dos_spool.cpp, dos_input_wait.cpp) --------------
 
 // Opens what the viewer shows for path: a regular file as dos_open_shared does; standard
 // input for "-", a pipe, a FIFO or a socket, and (unless raw) a file that begins with
