@@ -126,3 +126,16 @@ write("key_storm", "empty", storm(b"", keys(DOWN, END, PGDN, UP, HOME) + chars("
 
 write("key_storm", "two_files", storm(b"one\r\ntwo\r\n", keys(PGDN) + chars("q") + keys(DOWN) +
                                       chars("x"), flags=1))
+
+# --- text_filters: a byte that seeds the pieces and the pauses, then a pipe's output ---------
+
+write("text_filters", "colours", b"\x03" + ESC + b"[1;31mred" + ESC + b"[0m plain\r\n" + ESC +
+      b"[38;5;196mX" + ESC + b"[38:2:1:2:3mY" + ESC + b"[2J" + ESC + b"[1;1H\n" + ESC + ESC +
+      b"[1mx" + ESC + b"(B" + ESC + b"[12\nz\n" + ESC)
+write("text_filters", "links", b"\x11" + ESC + b"]8;;http://x/" + ESC + b"\\link" + ESC +
+      b"]8;;" + ESC + b"\\\n" + ESC + b"]8;id=1;file:///a\x07link" + ESC + b"]8;;\x07\n" + ESC +
+      b"]0;title\x07\n" + ESC + b"]8;;http://cut\nnext\n" + ESC + b"]8;;" + b"u" * 2042 +
+      ESC + b"\\z\n")
+write("text_filters", "overstrike", b"\x2a" + b"N\bNA\bAM\bME\bE\n_\bf_\bi_\bl_\be\nx\b_\n" +
+      b"_\bx\bx\n\xe2\x80\x90\b\xe2\x80\x90\n_\b\xc3\xa9\na\bb\n\bc\nd\b\n\xc0\x80\b\xc0\x80" +
+      b"\xc3" + b"Continue? [y/n]\b")

@@ -270,7 +270,7 @@ void command_loop() {
     // The shell or the editor may find the file gone and close it.
     while (vs.quit_asked == quit_none && vs.file_kind != kind_none) {
         key_before_command();
-        input_while_idle();
+        dos_input_while_idle(vs.view_fp); // spooled input taken as it arrives
         count_ahead_while_idle();
         run_key(key_read());
     }

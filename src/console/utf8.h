@@ -29,6 +29,19 @@ constexpr size_t utf8_sequence_length(unsigned char lead) {
     return lead < 0xC2 ? 0 : lead <= 0xDF ? 2 : lead <= 0xEF ? 3 : lead <= 0xF4 ? 4 : 0;
 }
 
+// Whether b continues a sequence: 10xxxxxx.
+constexpr bool utf8_continuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// The length the high bits of a lead byte announce, whether or not the sequence turns out
+// well-formed: 2 for 110xxxxx, 3 for 1110xxxx, 4 for 11110xxx, and 1 for any other byte
+// (ASCII, a continuation byte, 0xF8 and above). Text is cut into characters by it where a
+// malformed sequence is to stay one character.
+constexpr size_t utf8_announced_length(unsigned char lead) {
+    return lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
 // The well-formed UTF-8 sequence of two to four bytes at the start of s; length 0 when s
 // does not start with one: ASCII, a byte that cannot lead, a sequence cut short, an
 // overlong form, a surrogate or a code point above U+10FFFF.

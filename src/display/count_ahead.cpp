@@ -84,16 +84,3 @@ void take_counted_lines(uint16_t& count, uint16_t most) {
     vs.file_pos = vs.line_index[last];
     seek_entry(last);
 }
-
-void input_while_idle() {
-    if (!vs.view_fp || dos_input_complete(vs.view_fp)) return;
-    con_flush(); // the screen is shown before the input is taken
-    while (!dos_input_complete(vs.view_fp) && key_idle_until_fd(dos_input_fd(vs.view_fp)))
-        dos_pump_input(vs.view_fp);
-}
-
-void show_input_wait(bool waiting) {
-    con_pen pen = con_save_pen(); // the page being drawn goes on as it was
-    draw_status_so_far(waiting ? "(*Reading*)" : clear_message);
-    con_restore_pen(pen);
-}

@@ -113,6 +113,9 @@ extern void (*page_drawn_watch)();
 // spooled input shows it: for the page last drawn, or, while draw_page is drawing one,
 // for that page, whose rows not drawn yet are blanked first in the current colours.
 void draw_status_so_far(const char* message);
+// Shows "(*Reading*)" while a read waits for spooled input (waiting true), and clears it
+// when it has come; the pen is left as it was.
+void show_input_wait(bool waiting);
 
 // --- The status area and the screen's colours (status.cpp) -----------------------------
 
@@ -173,11 +176,6 @@ constexpr int16_t count_ahead_width = unwrapped_width;
 // Drops the count when the file has been written since it began, so that a reader that
 // takes what is left of it piece by piece (look_ahead_counted) need not ask again.
 void count_ahead_check();
-// While no key has been typed, the command loop goes on taking spooled input as it
-// arrives; show_input_wait shows "(*Reading*)" while a read waits for it (waiting true),
-// and clears it when it has come.
-void input_while_idle();
-void show_input_wait(bool waiting);
 // Going on reading from line count, at most to line most: takes the lines counted ahead,
 // when the file has not been written since and the count agrees with the line index at
 // count, as reading them would record them (with count_ahead_width only). The stream is

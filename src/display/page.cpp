@@ -144,6 +144,12 @@ void draw_status_so_far(const char* message) {
     draw_status(vs.drawing.top, vs.drawing.h, message);
 }
 
+void show_input_wait(bool waiting) {
+    con_pen pen = con_save_pen(); // the page being drawn goes on as it was
+    draw_status_so_far(waiting ? "(*Reading*)" : clear_message);
+    con_restore_pen(pen);
+}
+
 uint16_t draw_page_after(int32_t s, int16_t h) {
     if (s < 0) s = 0;
     if (s > 65535) s = 65535; // past the last entry of the index

@@ -29,7 +29,7 @@ dos_stream* dos_open_shared(const char* path);
 // "damaged compressed data".
 const char* dos_open_reason();
 
-// --- Spooled input (dos_spool.cpp) ---------------------------------------------------
+// --- Spooled input (dos_files.cpp, dos_spool.cpp, dos_input_wait.cpp) --------------
 
 // Opens what the viewer shows for path: a regular file as dos_open_shared does; standard
 // input for "-", a pipe, a FIFO or a socket, and (unless raw) a file that begins with
@@ -71,14 +71,19 @@ bool dos_pump_input(dos_stream* s);
 // The input's descriptor, to wait on before the next pump; -1 when there is none, or when
 // the pump has work that needs no wait (a decompressor with more to give).
 int dos_input_fd(dos_stream* s);
-// Tells the spool the rule the viewer reads it by (0 text, 1 bytes), for its bound.
-void dos_input_rule(dos_stream* s, int rule);
+// Tells the spool the rule the viewer reads it by, the file kind (kind_text or
+// kind_binary, frame/state.h), for its bound.
+void dos_input_rule(dos_stream* s, int16_t kind);
 // Waits until the spool holds lines lines (by the text rule), its input ends, or a key
 // is waiting.
 void dos_wait_for_lines(dos_stream* s, long lines);
 // Called, when set, as a read begins to wait for spooled input that has not arrived
 // (waiting true), and once bytes have come (false): the viewer shows "(*Reading*)".
 extern void (*dos_waiting_for_input)(bool waiting);
+// Between commands, while the user types nothing: takes the stream's spooled input as it
+// arrives, the screen shown first, until it is complete or a key comes. A stream that is
+// not spooled, or nullptr, is let be.
+void dos_input_while_idle(dos_stream* s);
 void dos_close(dos_stream* s);
 // Measures the lines dos_get_line and dos_skip_line take in UTF-8 characters (a
 // well-formed sequence of two to four bytes is one, any other byte one), for --utf8: n - 1

@@ -345,8 +345,8 @@ int dos_input_fd(dos_stream* s) {
     return s->spool ? spool_source(s->spool) : -1;
 }
 
-void dos_input_rule(dos_stream* s, int rule) {
-    if (s->spool) spool_rule(s->spool, rule);
+void dos_input_rule(dos_stream* s, int16_t kind) {
+    if (s->spool) spool_rule(s->spool, kind);
 }
 
 void dos_wait_for_lines(dos_stream* s, long lines) {

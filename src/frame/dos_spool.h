@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/decompress.h"
+
 struct dos_spool;
 
 // How the spool takes its source.
@@ -28,9 +30,13 @@ int spool_file(const dos_spool* sp);
 // always has more), each decompressed a fixed piece at a time. Returns whether bytes were
 // added.
 bool spool_pump(dos_spool* sp);
-// Waits for more bytes, pumping, until some are added (true), the source ends (false), or
-// a key is waiting (false): the viewer shows what has arrived and acts on the key.
-bool spool_more(dos_spool* sp);
+// One step of the spool, without waiting: a read of what the source has now when the
+// decoder needs input, and one call of the decoder. Returns whether bytes were added.
+bool spool_step_now(dos_spool* sp);
+// A reader waits at the end of the spool and the source has nothing more for now: unless
+// the decoder has work of its own, the character the overstrike filter holds for a BS
+// that may follow goes out. Returns whether bytes were added.
+bool spool_pause(dos_spool* sp);
 // Takes everything the source has, waiting for it, with no keyboard (the copy to an
 // output that is not a terminal). False when it could not all be written or read.
 bool spool_drain(dos_spool* sp);
@@ -51,17 +57,22 @@ int spool_read_error(const dos_spool* sp);
 // The source's descriptor while the next pump needs more of it, to wait on; -1 when it has
 // ended or the decoder has work of its own that needs none.
 int spool_source(const dos_spool* sp);
-// Which rule the viewer reads the spool by (0 text, 1 bytes): the bound then counts
-// display lines by that rule alone.
-void spool_rule(dos_spool* sp, int rule);
+// Which rule the viewer reads the spool by, the file kind (kind_text or kind_binary,
+// frame/state.h): the bound then counts display lines by that rule alone.
+void spool_rule(dos_spool* sp, int16_t kind);
 // Whether the viewer measures text lines in UTF-8 characters (--utf8) rather than bytes:
 // the bound then counts display lines by that measure alone.
 void spool_chars(dos_spool* sp, bool chars);
 // Lets go of the source and the decoder, and the temporary file unless it was given.
 void spool_close(dos_spool* sp);
 
-// How many first bytes tell the streams apart: bzip2's "BZh" and block size are followed
-// by the magic of its first block (or of its end, for an empty stream).
-constexpr size_t spool_magic_most = 10;
+// How many first bytes tell the streams apart.
+constexpr size_t spool_magic_most = codec_magic_most;
 // Whether the first bytes of a file begin a gzip, xz, bzip2 or zstd stream.
 bool spool_compressed(const unsigned char* head, size_t n);
+
+// --- Waiting for spooled input (dos_input_wait.cpp) ----------------------------------------
+
+// Waits for more bytes, pumping, until some are added (true), the source ends (false), or
+// a key is waiting (false): the viewer shows what has arrived and acts on the key.
+bool spool_more(dos_spool* sp);

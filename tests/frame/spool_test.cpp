@@ -477,7 +477,7 @@ TEST_P(spool_bound, stops_at_the_line_limit_and_the_producer_is_told) {
     });
     dos_stream* s = dos_open_view("-", false);
     ASSERT_TRUE(s);
-    dos_input_rule(s, 0); // the text rule, as the viewer reads spooled input
+    dos_input_rule(s, kind_text); // as the viewer reads spooled input
     std::string bytes = read_all(s);
     EXPECT_TRUE(dos_input_complete(s));
     EXPECT_EQ(dos_input_fd(s), -1);
@@ -629,7 +629,7 @@ TEST_P(bomb_test, viewed_stops_at_the_bound_in_bounded_memory) {
         [&viewed_path](long long& size, bool& damaged) {
             dos_stream* s = dos_open_view(viewed_path.c_str(), false);
             if (!s) return;
-            dos_input_rule(s, 0);
+            dos_input_rule(s, kind_text);
             dos_count_chars(s, false);
             while (!dos_input_complete(s)) dos_pump_input(s);
             size = dos_stamp(s).size;
