@@ -106,8 +106,8 @@ int make_spool_file(std::string& dir) {
 // cut by the end of the n bytes.
 size_t char_length(const char* p, size_t n) {
     const auto lead = static_cast<unsigned char>(*p);
-    const size_t want = lead < 0xC2 ? 1 : utf8_sequence_length(lead);
-    if (want <= 1) return 1;
+    const size_t want = utf8_sequence_length(lead);
+    if (want == 0) return 1;
     if (n < want) {
         for (size_t i = 1; i < n; ++i)
             if (!utf8_continuation(static_cast<unsigned char>(p[i]))) return 1;
