@@ -14,6 +14,7 @@
 
 #include "support/harness.h"
 #include "support/tmux.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -40,11 +41,8 @@ std::string mouse_modes(tmux_pane& pane) {
 // Waits until the pane's mouse modes are want (tmux takes the program's output in its
 // own time); returns the modes last seen.
 std::string wait_modes(tmux_pane& pane, const std::string& want) {
-    std::string seen = mouse_modes(pane);
-    for (int waited = 0; seen != want && waited < 5000; waited += 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        seen = mouse_modes(pane);
-    }
+    std::string seen;
+    poll_until([&] { return (seen = mouse_modes(pane)) == want; }, 5000);
     return seen;
 }
 
@@ -109,9 +107,7 @@ TEST_F(mouse_e2e, a_stop_turns_reporting_off_and_fg_turns_it_on_again) {
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
     EXPECT_EQ(wait_modes(pane, "1 1 1"), "1 1 1");
     pane.keys({"C-z"});
-    for (int waited = 0; !std::filesystem::exists(d + "/stopped") && waited < 5000; waited += 20)
-        usleep(20000);
-    ASSERT_TRUE(std::filesystem::exists(d + "/stopped")) << pane.text();
+    ASSERT_TRUE(wait_file(d + "/stopped")) << pane.text();
     EXPECT_EQ(wait_modes(pane, "0 0 0"), "0 0 0");
     std::filesystem::create_directory(d + "/go");
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();

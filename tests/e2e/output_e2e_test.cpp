@@ -49,10 +49,7 @@ TEST_F(output_e2e_test, three_marked_lines_reach_the_file_with_cr_lf_ends) {
     EXPECT_EQ(pane.wait_exit(), 0);
     EXPECT_TRUE(pane.mode_restored());
 
-    std::ifstream in(dir.path + "/out.txt", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_EQ(bytes.str(), "line 1\r\nline 2\r\nline 3\r\n");
+    EXPECT_EQ(dir.read("out.txt"), "line 1\r\nline 2\r\nline 3\r\n");
 }
 
 // --- Outputs that do not read -------------------------------------------------------------

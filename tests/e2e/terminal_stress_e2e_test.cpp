@@ -14,42 +14,17 @@
 #include "console/terminal.h"
 #include "support/harness.h"
 #include "support/tmux.h"
+#include "support/wait.h"
 
 namespace {
-
-std::string numbered(int n) {
-    std::string text;
-    for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + ": the quick brown fox\n";
-    return text;
-}
 
 std::string line_text(int n) {
     return "line " + std::to_string(n) + ": the quick brown fox";
 }
 
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Waits until path exists; false after timeout_ms.
-bool wait_file(const std::string& path, int timeout_ms = 5000) {
-    for (int waited = 0; !std::filesystem::exists(path); waited += 20) {
-        if (waited >= timeout_ms) return false;
-        sleep_ms(20);
-    }
-    return true;
-}
-
-int read_pid(const std::string& path) {
-    int pid = 0;
-    if (wait_file(path)) std::ifstream(path) >> pid;
-    return pid;
-}
-
 // The state letter of a process in /proc (R, S, T for stopped...), or 0 when it has gone.
 char process_state(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string all = file_text("/proc/" + std::to_string(pid) + "/stat");
     size_t paren = all.rfind(')');
     return paren != std::string::npos && paren + 2 < all.size() ? all[paren + 2] : 0;
 }
@@ -58,7 +33,7 @@ class terminal_stress_e2e : public orvo_test {
   protected:
     void SetUp() override {
         orvo_test::SetUp();
-        dir.file("notes.txt", numbered(5000));
+        dir.file("notes.txt", numbered_lines(5000, "\n", ": the quick brown fox"));
     }
     std::string orvo(const std::string& args) { return std::string(ORVO_BINARY) + " " + args; }
 
@@ -197,10 +172,8 @@ TEST_F(terminal_stress_e2e, sigtstp_gives_the_terminal_back_and_sigcont_takes_it
     kill(pid, SIGTSTP);
     ASSERT_TRUE(wait_file(d + "/stopped")) << pane.text();
     EXPECT_EQ(process_state(pid), 'T');
-    std::ifstream saved(d + "/stty_stopped");
-    std::string stopped_mode((std::istreambuf_iterator<char>(saved)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(stopped_mode, pane.stty_before()); // the shell has the terminal as it was
+    EXPECT_EQ(file_text(d + "/stty_stopped"),
+              pane.stty_before()); // the shell has the terminal as it was
     EXPECT_TRUE(pane.cursor_visible());
     EXPECT_EQ(pane.cursor_y(), 25); // below the page, where the shell goes on
     EXPECT_EQ(pane.row(1), line_text(22));

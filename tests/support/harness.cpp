@@ -64,6 +64,13 @@ std::optional<std::string> temp_dir::read(const std::string& name) const {
     return s.str();
 }
 
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 scoped_env::scoped_env(std::initializer_list<std::pair<const char*, const char*>> values) {
     for (const auto& [name, value] : values) {
         const char* old = std::getenv(name);
@@ -121,9 +128,9 @@ std::string sandbox_test::tool(const std::string& name, const std::string& body)
     return p;
 }
 
-std::string numbered_lines(int n, const std::string& eol) {
+std::string numbered_lines(int n, const std::string& eol, const std::string& tail) {
     std::string s;
-    for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + eol;
+    for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + tail + eol;
     return s;
 }
 

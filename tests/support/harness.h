@@ -33,6 +33,9 @@ struct temp_dir {
     std::optional<std::string> read(const std::string& name) const;
 };
 
+// The contents of the file at path, empty when it is missing.
+std::string file_text(const std::string& path);
+
 // Environment variables set (a null value unsets one) for as long as the object lives, and
 // put back as they were when it goes.
 class scoped_env {
@@ -52,8 +55,8 @@ struct scoped_locale : scoped_env {
         : scoped_env({{"LC_ALL", lc_all}, {"LC_CTYPE", nullptr}, {"LANG", nullptr}}) {}
 };
 
-// "line 1<eol>line 2<eol>..." up to line n.
-std::string numbered_lines(int n, const std::string& eol = "\r\n");
+// "line 1<tail><eol>line 2<tail><eol>..." up to line n.
+std::string numbered_lines(int n, const std::string& eol = "\r\n", const std::string& tail = "");
 // Lines "line N " filled out with 'x' to length characters (the line end not counted),
 // up to line n.
 std::string long_lines(int n, int length = 200, const std::string& eol = "\r\n");

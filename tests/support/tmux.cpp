@@ -11,9 +11,10 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+#include "support/harness.h"
+#include "support/wait.h"
 
-constexpr int poll_ms = 20;
+namespace {
 
 // Wraps a word in single quotes for /bin/sh.
 std::string sh_quote(const std::string& word) {
@@ -32,28 +33,6 @@ std::string run_shell(const std::string& line) {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     pclose(p);
     return out;
-}
-
-std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Polls ready() every few milliseconds until it holds or timeout_ms have passed.
-template <typename F>
-bool poll_until(F ready, int timeout_ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        sleep_ms(poll_ms);
-    }
-    return true;
 }
 
 // The script the pane runs: the terminal mode before and after the command (run by its
@@ -218,7 +197,7 @@ bool tmux_pane::wait_gone(const std::string& text, int timeout_ms) {
 int tmux_pane::wait_exit(int timeout_ms) {
     std::string path = dir + "/status";
     if (!poll_until([&] { return std::filesystem::exists(path); }, timeout_ms)) return -1;
-    return std::atoi(read_whole(path).c_str());
+    return std::atoi(file_text(path).c_str());
 }
 
 std::vector<std::string> tmux_pane::rows() {
@@ -265,10 +244,10 @@ bool tmux_pane::cursor_visible() {
 }
 
 std::string tmux_pane::stty_before() {
-    return read_whole(dir + "/stty_before");
+    return file_text(dir + "/stty_before");
 }
 std::string tmux_pane::stty_after() {
-    return read_whole(dir + "/stty_after");
+    return file_text(dir + "/stty_after");
 }
 bool tmux_pane::mode_restored() {
     return !stty_before().empty() && stty_before() == stty_after();
