@@ -20,6 +20,12 @@ struct outcome {
     bool operator==(const outcome&) const = default;
 };
 
+void PrintTo(const outcome& o, std::ostream* os) {
+    *os << "top " << o.top << ", bottom " << o.bottom << ", last " << o.last
+        << (o.limit ? ", at the limit" : "") << ", entries " << ::testing::PrintToString(o.entries)
+        << ", screen" << ::testing::PrintToString(o.screen);
+}
+
 outcome outcome_now() {
     outcome o{
         screen_grid_without_date(), vs.top_line, vs.bottom_line, vs.last_line, at_line_limit(), {}};
@@ -71,7 +77,7 @@ TEST_F(count_ahead_test, a_file_written_after_the_count_is_read_again) {
     file(numbered_lines(300));
     outcome after_count = outcome_of(keys{}.after_idle(key_end), outcome_now);
     key_script_watch(nullptr);
-    EXPECT_TRUE(after_count == read);
+    EXPECT_EQ(after_count, read);
     EXPECT_NE(read.last, 300); // the first page's entries still point into the old lines
 }
 

@@ -384,7 +384,7 @@ TEST_P(behind_terminal_e2e, is_left_in_its_own_modes_after_the_signal) {
     EXPECT_NE(pty.output.find("\x18\x1b[r"), std::string::npos);
     terminal_modes t;
     t.feed(pty.output);
-    EXPECT_TRUE(t.state == terminal_modes::ground) << "a sequence is left open";
+    EXPECT_EQ(t.state, terminal_modes::ground) << "a sequence is left open";
     EXPECT_FALSE(t.mouse);
     EXPECT_FALSE(t.sgr_mouse);
     EXPECT_FALSE(t.alt_esc);

@@ -282,6 +282,11 @@ struct page_seen {
     std::string t;
     bool operator==(const page_seen&) const = default;
 };
+
+void PrintTo(const page_seen& p, std::ostream* os) {
+    *os << "T \"" << p.t << "\", rows";
+    for (const std::string& row : p.rows) *os << "\n  " << row;
+}
 std::vector<page_seen> seen;
 
 void see_page() {
@@ -652,7 +657,7 @@ TEST_F(spooled_input_test, alt_e_does_nothing_on_spooled_input) {
         } else {
             run_orvo(args, keys{}.press(key_pgdn).list);
         }
-        EXPECT_TRUE(screen_grid() == after) << "Alt-E changed the screen";
+        EXPECT_EQ(screen_grid(), after) << "Alt-E changed the screen";
     }
 }
 

@@ -66,6 +66,10 @@ std::string describe(const outcome& o) {
            std::to_string(o.row) + " H " + std::to_string(o.h);
 }
 
+void PrintTo(const outcome& o, std::ostream* os) {
+    *os << describe(o);
+}
+
 // The search looked at line by line: what it must come to.
 outcome model(const trial& t) {
     const std::string& bytes = *t.bytes;
@@ -181,11 +185,10 @@ class search_model_test : public orvo_test {
     void expect_as_modelled(const trial& t, const std::string& path) {
         outcome want = model(t);
         outcome got = search(t, path);
-        EXPECT_TRUE(got == want) << "width " << t.width << ", text \"" << t.text << "\", "
-                                 << (t.exact ? "exact" : "any case") << ", from line " << t.from
-                                 << ", key after " << t.key_polls << " polls"
-                                 << (t.counted ? ", counted" : "") << ": " << describe(got)
-                                 << " instead of " << describe(want);
+        EXPECT_EQ(got, want) << "width " << t.width << ", text \"" << t.text << "\", "
+                             << (t.exact ? "exact" : "any case") << ", from line " << t.from
+                             << ", key after " << t.key_polls << " polls"
+                             << (t.counted ? ", counted" : "");
     }
 };
 
@@ -219,6 +222,13 @@ struct screen_and_counts {
     std::vector<int32_t> entries;
     bool operator==(const screen_and_counts&) const = default;
 };
+
+void PrintTo(const screen_and_counts& o, std::ostream* os) {
+    *os << "top " << o.top << ", bottom " << o.bottom << ", hit " << o.hit << ", resume "
+        << o.resume << ", H " << o.h << ", failed " << o.failed << ", again " << o.again
+        << ", entries " << ::testing::PrintToString(o.entries) << ", screen"
+        << ::testing::PrintToString(o.screen);
+}
 
 screen_and_counts screen_and_counts_now() {
     screen_and_counts o{screen_grid_without_date(),
@@ -280,7 +290,7 @@ TEST_F(search_after_count_test, a_file_written_after_the_count_is_searched_afres
         keys{}.after_idle(key_F).type("line 250 x").press(key_enter), screen_and_counts_now);
     key_script_watch(nullptr);
     EXPECT_EQ(read.hit, 251);
-    EXPECT_TRUE(after_count == read);
+    EXPECT_EQ(after_count, read);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/cp437.h"
 #include "console/palette.h"
 #include "program/program.h"
 
@@ -210,6 +211,30 @@ std::string status_l() {
 
 std::string status_message() {
     return trimmed(screen_text(65, 23, 16));
+}
+
+void PrintTo(const con_cell& c, std::ostream* os) {
+    char attr[8];
+    std::snprintf(attr, sizeof attr, "/%02X", c.attr);
+    *os << cp437_utf8(c.ch) << attr;
+}
+
+void PrintTo(const grid& g, std::ostream* os) {
+    for (int r = 0; r < con_rows; ++r) {
+        char row[8];
+        std::snprintf(row, sizeof row, "\n%2d |", r + 1);
+        *os << row;
+        for (const con_cell& c : g.cells[r]) *os << cp437_utf8(c.ch);
+        *os << "|";
+        for (int x = 0; x < con_cols;) {
+            int run = 1;
+            while (x + run < con_cols && g.cells[r][x + run].attr == g.cells[r][x].attr) ++run;
+            char attr[16];
+            std::snprintf(attr, sizeof attr, " %02X*%d", g.cells[r][x].attr, run);
+            *os << attr;
+            x += run;
+        }
+    }
 }
 
 grid screen_grid() {

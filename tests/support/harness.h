@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,11 @@ struct grid {
     con_cell cells[con_rows][con_cols];
     bool operator==(const grid&) const = default;
 };
+// A cell as its glyph and attribute: "A/1E".
+void PrintTo(const con_cell& c, std::ostream* os);
+// A grid as its rows of glyphs (UTF-8), each followed by its attributes as runs, "1E*80"
+// for 80 cells of yellow on blue, so that a failed comparison shows both screens.
+void PrintTo(const grid& g, std::ostream* os);
 grid screen_grid();
 // The same with the file's date on row 23 blanked: the date is the time the test wrote the
 // file, so two runs on files written one after the other may differ in it by a second.

@@ -65,7 +65,7 @@ class viewer_fixture : public base {
             for (const Case& c : cases) {
                 SCOPED_TRACE(std::string(f.name) + ", " + c.name);
                 auto read = outcome_of(keys_of(c, false), now);
-                EXPECT_TRUE(outcome_of(keys_of(c, true), now) == read);
+                EXPECT_EQ(outcome_of(keys_of(c, true), now), read);
             }
         }
     }
