@@ -69,17 +69,36 @@ void expect_only_the_message(tmux_pane& pane) {
         EXPECT_EQ(rows[r], r == 0 ? term_too_small_text : "") << "row " << r + 1;
 }
 
-TEST_F(terminal_stress_e2e, a_small_terminal_shows_the_page_only_while_it_is_80_by_24_or_more) {
+// A terminal too small, then another size still too small (GetParam(): wide enough but
+// one row short, or tall enough but one column short), then 80 by 25. Each new size is
+// drawn afresh: once the screen is blanked before the change, what shows after it is what
+// the program drew for the new size. tmux holds back a resize that follows another
+// closely (about a quarter of a second), so each case makes only two.
+class small_terminal_e2e : public terminal_stress_e2e,
+                           public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(small_terminal_e2e, shows_the_page_only_while_it_is_80_by_24_or_more) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path, 70, 20);
     expect_only_the_message(pane);
-    pane.resize(100, 23); // wide enough, one row short
-    sleep_ms(200);
-    expect_only_the_message(pane);
-    pane.resize(79, 40);
-    sleep_ms(200);
+    ASSERT_TRUE(pane.blank()) << pane.text();
+    pane.resize(GetParam().first, GetParam().second);
     expect_only_the_message(pane);
     pane.resize(80, 25);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    expect_page(pane, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, small_terminal_e2e,
+                         ::testing::Values(std::pair{100, 23}, std::pair{79, 40}),
+                         [](const auto& p) {
+                             return std::to_string(p.param.first) + "_by_" +
+                                    std::to_string(p.param.second);
+                         });
+
+TEST_F(terminal_stress_e2e, a_terminal_made_small_loses_the_page_and_keys_still_count) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path);
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
     expect_page(pane, 1);
     pane.keys({"PageDown"});

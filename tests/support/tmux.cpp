@@ -1,5 +1,6 @@
 #include "support/tmux.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -172,16 +173,29 @@ void tmux_pane::resize(int cols, int rows) {
     tmux("resize-window -t main -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
+bool tmux_pane::blank() {
+    std::string tty = tmux("display -p -t main '#{pane_tty}'");
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY);
+    if (fd < 0) return false;
+    const std::string clear = "\x1b[H\x1b[2J";
+    bool written = write(fd, clear.data(), clear.size()) == static_cast<ssize_t>(clear.size());
+    close(fd);
+    return written &&
+           poll_until([&] { return this->text().find_first_not_of(" \n") == std::string::npos; },
+                      5000);
+}
+
 void tmux_pane::burst(const std::vector<std::string>& commands, int gap_ms) {
     // A control-mode client reads commands from its standard input, one per line.
     std::string client = "env LC_ALL=C.UTF-8 tmux -L " + sh_quote(socket) + " -f " +
                          sh_quote(dir + "/tmux.conf") + " -C attach -t main >/dev/null 2>&1";
     FILE* p = popen(client.c_str(), "w");
     if (!p) return;
-    for (const auto& command : commands) {
-        std::fprintf(p, "%s\n", command.c_str());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (i > 0 && gap_ms > 0) sleep_ms(gap_ms);
+        std::fprintf(p, "%s\n", commands[i].c_str());
         std::fflush(p);
-        if (gap_ms > 0) sleep_ms(gap_ms);
     }
     pclose(p);
 }
