@@ -236,30 +236,10 @@ struct unread_pty {
         return done;
     }
 
-    // The bytes the viewer has written so far (/proc/pid/io).
-    long written() {
-        std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-        for (std::string name; io >> name;) {
-            long value = 0;
-            io >> value;
-            if (name == "wchar:") return value;
-        }
-        return -1;
-    }
-
-    // Waits until the viewer has written nothing more for 200 ms; returns what it wrote,
-    // -1 when it was still writing after a few seconds.
-    long wait_stalled() {
-        long last = written();
-        for (int still = 0, waited = 0; still < 200; waited += 10) {
-            if (waited >= 5000) return -1;
-            sleep_ms(10);
-            long now = written();
-            still = now == last ? still + 10 : 0;
-            last = now;
-        }
-        return last;
-    }
+    // Waits until the viewer waits, for a key or for the terminal, having written nothing
+    // more for a while; returns what it wrote, -1 when it was still writing after a few
+    // seconds.
+    long wait_stalled() { return ::wait_stalled(pid); }
 
     // How the viewer ended, as waitpid reports it; -1 when it has not within timeout_ms.
     int wait_end(int timeout_ms) {

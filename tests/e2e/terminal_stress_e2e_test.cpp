@@ -22,13 +22,6 @@ std::string line_text(int n) {
     return "line " + std::to_string(n) + ": the quick brown fox";
 }
 
-// The state letter of a process in /proc (R, S, T for stopped...), or 0 when it has gone.
-char process_state(int pid) {
-    std::string all = file_text("/proc/" + std::to_string(pid) + "/stat");
-    size_t paren = all.rfind(')');
-    return paren != std::string::npos && paren + 2 < all.size() ? all[paren + 2] : 0;
-}
-
 class terminal_stress_e2e : public orvo_test {
   protected:
     void SetUp() override {

@@ -739,8 +739,11 @@ TEST_P(utf8_bound, piped_input_reaches_the_line_limit_as_a_file_does) {
     EXPECT_EQ(shots[1].l, "L 65000");
     EXPECT_EQ(shots[1].message, "(**LIMIT**)");
 
+    std::string line; // what a display line of the read width holds
+    for (int i = 0; i < 249; ++i) line += ch;
     std::string wide;
-    for (long i = 0; i < 65001l * 249; ++i) wide += ch;
+    wide.reserve(65001 * line.size() + 1);
+    for (int i = 0; i < 65001; ++i) wide += line;
     dir.file("wide.txt", wide + "\n");
     reset_all();
     shots.clear();
