@@ -51,6 +51,14 @@ pid_t start(const std::vector<std::string>& args,
     _exit(127);
 }
 
+// Whether process pid has the file at path open.
+bool holds_open(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (fs::read_symlink(fd.path(), ec) == path) return true;
+    return false;
+}
+
 void stop(pid_t& pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
@@ -150,8 +158,9 @@ class xterm_e2e : public orvo_test {
                         printed = f.path().string();
                 return !printed.empty();
             },
-            2000);
-        sleep_ms(30); // written whole
+            2000, 5);
+        // Written whole once xterm has closed it.
+        poll_until([&] { return !holds_open(term, printed); }, 1000, 2);
         std::vector<std::string> rows;
         std::stringstream s(printed.empty() ? "" : file_text(printed));
         for (std::string row; std::getline(s, row);) rows.push_back(row);
