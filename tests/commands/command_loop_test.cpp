@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "console/palette.h"
 #include "support/viewer_fixture.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST_F(command_loop_test, alt_r_draws_only_the_ruler_row_and_again_removes_it) {
     EXPECT_EQ(vs.bottom_line, 22);
 
     run(keys{}.press(key_down).press(key_alt_r).press(key_alt_r));
-    EXPECT_EQ(vs.ruler_on, 0);
+    EXPECT_EQ(vs.ruler_on, mode_off);
     EXPECT_EQ(screen_line(10), "line 10");
     EXPECT_EQ(vs.bottom_line, 21);
 }
@@ -130,7 +131,7 @@ TEST_F(command_loop_test, ctrl_t_shows_only_at_the_next_page) {
     grid first = grid_after({});
     EXPECT_EQ(screen_text(9, 1, 1), "b");
     EXPECT_EQ(grid_after(keys{}.press(key_ctrl_t)), first);
-    EXPECT_EQ(vs.tabs_raw, 1);
+    EXPECT_EQ(vs.tabs_raw, mode_on);
     run(keys{}.press(key_ctrl_t).press(key_grey_plus));
     EXPECT_EQ(screen_text(1, 1, 3), "a\tb");
     run(keys{}.press(key_ctrl_t).press(key_ctrl_t).press(key_grey_plus));
@@ -174,26 +175,26 @@ TEST_F(command_loop_test, w_shows_the_first_page_from_bottom_21_or_22_and_keeps_
     file(numbered_lines(300));
     for (const keys& k : {keys{}.press(key_W), keys{}.press(key_down).press(key_w)}) {
         run(k);
-        EXPECT_EQ(vs.wrap_on, 1);
+        EXPECT_EQ(vs.wrap_on, mode_on);
         EXPECT_EQ(screen_line(1), "line 1");
         EXPECT_EQ(vs.bottom_line, 21);
     }
     run(keys{}.go_to("80").press(key_W));
     EXPECT_EQ(screen_line(1), "line 80");
     EXPECT_EQ(vs.bottom_line, 100);
-    EXPECT_EQ(vs.wrap_on, 1);
+    EXPECT_EQ(vs.wrap_on, mode_on);
 }
 
 TEST_F(command_loop_test, the_quit_keys_all_close_the_file_the_same_way) {
     file(numbered_lines(30));
     for (uint16_t key : {key_esc, key_Q, key_q, key_X, key_x}) {
         EXPECT_EQ(run(keys{}.press(key_pgdn).press(key)), 0) << std::hex << key;
-        EXPECT_EQ(vs.file_kind, 3);
+        EXPECT_EQ(vs.file_kind, kind_none);
         EXPECT_EQ(vs.bottom_line, 0);
         EXPECT_EQ(vs.last_line, 0);
         for (int row = 1; row <= con_rows; ++row) {
             EXPECT_EQ(screen_line(row), "") << row;
-            EXPECT_EQ(screen_attr(1, row), 0x07) << row;
+            EXPECT_EQ(screen_attr(1, row), palette::plain) << row;
         }
         EXPECT_EQ(con.cur_x, 1);
         EXPECT_EQ(con.cur_y, 1);
@@ -206,7 +207,7 @@ TEST_F(command_loop_test, f10_ends_the_program_at_once_with_the_page_kept) {
     EXPECT_EQ(key_script_left(), 1u);
     EXPECT_EQ(screen_line(1), "line 1");
     EXPECT_EQ(screen_line(22), "");
-    EXPECT_EQ(vs.file_kind, 3);
+    EXPECT_EQ(vs.file_kind, kind_none);
 }
 
 } // namespace

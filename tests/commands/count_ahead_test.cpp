@@ -20,6 +20,12 @@ struct outcome {
     bool operator==(const outcome&) const = default;
 };
 
+void PrintTo(const outcome& o, std::ostream* os) {
+    *os << "top " << o.top << ", bottom " << o.bottom << ", last " << o.last
+        << (o.limit ? ", at the limit" : "") << ", entries " << ::testing::PrintToString(o.entries)
+        << ", screen" << ::testing::PrintToString(o.screen);
+}
+
 outcome outcome_now() {
     outcome o{
         screen_grid_without_date(), vs.top_line, vs.bottom_line, vs.last_line, at_line_limit(), {}};
@@ -28,33 +34,20 @@ outcome outcome_now() {
     return o;
 }
 
-struct count_ahead_test : viewer_test {
-    outcome outcome_of(const keys& k) {
-        run(k);
-        return outcome_now();
-    }
+using count_ahead_test = viewer_test;
+
+struct command_case {
+    const char* name;
+    keys before;
+    keys command;
 };
 
 // The key before the command is typed at once, or once the viewer has been idle.
 TEST_F(count_ahead_test, end_and_alt_l_after_the_count_leave_what_reading_leaves) {
-    struct {
-        const char* name;
-        std::string content;
-    } files[] = {
-        {"300 lines", numbered_lines(300)},
-        {"no final line end", numbered_lines(299) + "line 300"},
-        {"lines cut at the read width", long_lines(400, 600, "\n")},
-        {"many blocks", numbered_lines(40000, "\n")},
-        {"past the line limit", numbered_lines(65010)},
-        {"at the line limit", numbered_lines(65000)},
-        {"empty", ""},
-        {"one line", "line 1"},
-    };
-    struct {
-        const char* name;
-        keys before;
-        keys command;
-    } commands[] = {
+    std::vector<named_file> files = counted_files();
+    files.push_back({"at the line limit", numbered_lines(65000)});
+    files.push_back({"one line", "line 1"});
+    const std::vector<command_case> commands = {
         {"End", keys{}, keys{}.press(key_end)},
         {"End after PgDn", keys{}.press(key_pgdn), keys{}.press(key_end)},
         {"End in wrap mode", keys{}.press(key_W), keys{}.press(key_end)},
@@ -64,37 +57,27 @@ TEST_F(count_ahead_test, end_and_alt_l_after_the_count_leave_what_reading_leaves
         {"Alt-L 64000", keys{}, keys{}.go_to(64000)},
         {"End, then Alt-L 100", keys{}.press(key_end), keys{}.go_to(100)},
     };
-    for (const auto& f : files) {
-        file(f.content);
-        for (const auto& c : commands) {
-            SCOPED_TRACE(std::string(f.name) + ", " + c.name);
-            keys at_once = c.before;
-            keys after_idle = c.before;
-            for (const script_key& k : c.command.list) {
-                at_once.press(k.code);
-                after_idle.after_idle(k.code);
-            }
-            outcome read = outcome_of(at_once);
-            EXPECT_TRUE(outcome_of(after_idle) == read);
-        }
-    }
+    expect_idle_changes_nothing(
+        files, commands,
+        [](const command_case& c, bool idle) {
+            keys k = c.before;
+            for (const script_key& key : c.command.list)
+                idle ? k.after_idle(key.code) : k.press(key.code);
+            return k;
+        },
+        outcome_now);
 }
 
 // The file is rewritten in place just before End: End after a count of the old file
 // reads what it now holds, as End without a count does.
 TEST_F(count_ahead_test, a_file_written_after_the_count_is_read_again) {
-    static std::string target;
-    target = dir.path + "/view.txt";
-    key_script_watch([] {
-        if (key_script_left() != 1) return; // End is the last key
-        std::ofstream(target, std::ios::binary | std::ios::trunc) << long_lines(300, 40, "\n");
-    });
+    rewrite_before_last_key(dir.path + "/view.txt", long_lines(300, 40, "\n")); // at End
     file(numbered_lines(300));
-    outcome read = outcome_of(keys{}.press(key_end));
+    outcome read = outcome_of(keys{}.press(key_end), outcome_now);
     file(numbered_lines(300));
-    outcome after_count = outcome_of(keys{}.after_idle(key_end));
+    outcome after_count = outcome_of(keys{}.after_idle(key_end), outcome_now);
     key_script_watch(nullptr);
-    EXPECT_TRUE(after_count == read);
+    EXPECT_EQ(after_count, read);
     EXPECT_NE(read.last, 300); // the first page's entries still point into the old lines
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/palette.h"
 #include "support/viewer_fixture.h"
 
 namespace {
@@ -136,11 +137,11 @@ TEST_F(end_goto_test, alt_l_prompt_and_esc) {
     file(numbered_lines(300));
     run(keys{}.press(key_alt_l).type("12"));
     EXPECT_EQ(screen_text(28, 23, 23), "Go to What Line Number?");
-    EXPECT_EQ(screen_attr(28, 23), 0x0E);
+    EXPECT_EQ(screen_attr(28, 23), palette::prompt);
     EXPECT_EQ(screen_text(33, 24, 6), "12    ");
-    EXPECT_EQ(screen_attr(33, 24), 0x7E);
+    EXPECT_EQ(screen_attr(33, 24), palette::attr(palette::yellow, palette::light_grey));
     EXPECT_EQ(screen_line(22), "");
-    EXPECT_EQ(screen_attr(1, 25), 0x0E);
+    EXPECT_EQ(screen_attr(1, 25), palette::prompt);
     EXPECT_EQ(con.cursor_shape, 2);
 
     run(keys{}.press(key_pgdn).press(key_alt_l).type("12").press(key_esc));

@@ -1,6 +1,7 @@
 // The help screen: its page, and the screen put back cell for cell by any key.
 #include <string>
 
+#include "console/palette.h"
 #include "support/viewer_fixture.h"
 
 namespace {
@@ -31,8 +32,8 @@ TEST_F(help_test, any_key_puts_back_every_cell_with_ruler_and_message) {
     for (uint16_t key : {key_tab, key_enter, key_f1, key_Q}) {
         keys k = shown;
         EXPECT_EQ(run(k.press(key_f1).press(key)), status_script_end) << std::hex << key;
-        EXPECT_TRUE(screen_grid() == before) << std::hex << key;
-        EXPECT_EQ(vs.file_kind, 0) << std::hex << key; // Q closed only the help
+        EXPECT_EQ(screen_grid(), before) << std::hex << key;
+        EXPECT_EQ(vs.file_kind, kind_text) << std::hex << key; // Q closed only the help
         EXPECT_EQ(vs.bottom_line, 42);
     }
     // The loop goes on after the help: the next q closes the file.

@@ -3,6 +3,7 @@
 
 #include "commands/commands.h"
 #include "console/console.h"
+#include "console/palette.h"
 #include "support/open_file.h"
 #include "support/viewer_fixture.h"
 
@@ -101,10 +102,10 @@ TEST_F(movement_test, up_and_pgup_go_to_the_first_page_below_their_thresholds) {
 
 TEST_F(movement_test, home_resets_the_position_and_the_failed_search) {
     file(numbered_lines(30));
-    vs.search_failed = 1;
+    vs.search_failed = mode_on;
     run_orvo({path}, keys{}.press(key_pgdn).times(3, key_down).press(key_home).list);
     expect_page(1, 30);
-    EXPECT_EQ(vs.search_failed, 0);
+    EXPECT_EQ(vs.search_failed, mode_off);
     EXPECT_EQ(vs.end_scroll, 0);
     EXPECT_EQ(vs.top_line, 1);
     EXPECT_EQ(status_message(), "(**BOF**)");
@@ -115,7 +116,7 @@ TEST_F(movement_test, down_with_a_bottom_line_of_20_or_less_draws_the_first_page
     file(numbered_lines(300));
     for (uint16_t bottom : std::initializer_list<uint16_t>{20, 19, 5, 0}) {
         reset_all();
-        ASSERT_TRUE(open_view(path, 0));
+        ASSERT_TRUE(open_view(path, kind_text));
         vs.ruler_row = 10;
         vs.bottom_line = bottom;
         line_down();

@@ -20,6 +20,11 @@ struct outcome {
     bool operator==(const outcome&) const = default;
 };
 
+void PrintTo(const outcome& o, std::ostream* os) {
+    *os << "top " << o.top_line << ", bottom " << o.bottom_line << ", " << o.bells
+        << " bells, status " << o.status << ", screen" << ::testing::PrintToString(o.screen);
+}
+
 struct wheel_case {
     const char* name;
     keys wheel, arrows; // the same steps, with the wheel and with the arrow keys
@@ -56,9 +61,7 @@ TEST_F(wheel_test, a_step_is_three_presses_of_down_or_up) {
     };
     for (const wheel_case& c : wheel_cases()) {
         outcome arrows = outcome_of(c.arrows);
-        EXPECT_TRUE(outcome_of(c.wheel) == arrows)
-            << c.name << ": top " << vs.top_line << " against " << arrows.top_line << ", bells "
-            << con.bells_total << " against " << arrows.bells;
+        EXPECT_EQ(outcome_of(c.wheel), arrows) << c.name;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/palette.h"
 #include "display/display.h"
 #include "support/harness.h"
 
@@ -50,10 +51,11 @@ TEST_F(input_field_test, paints_the_field_and_shows_the_initial_text) {
     edit(5, {key_enter});
     EXPECT_EQ(shown(6), "ab    ");
     EXPECT_EQ(screen_text(field_col + 8, field_row, 1), "#");
-    EXPECT_EQ(screen_attr(field_col + 4, field_row), 0x7E);
+    EXPECT_EQ(screen_attr(field_col + 4, field_row),
+              palette::attr(palette::yellow, palette::light_grey));
     EXPECT_EQ(cursor_index(), 0);
-    EXPECT_EQ(con.fg, 14);
-    EXPECT_EQ(con.bg, 7);
+    EXPECT_EQ(con.fg, palette::yellow);
+    EXPECT_EQ(con.bg, palette::light_grey);
 }
 
 TEST_F(input_field_test, holds_n_plus_1_characters) {
@@ -61,7 +63,8 @@ TEST_F(input_field_test, holds_n_plus_1_characters) {
     EXPECT_STREQ(buf, "abcdef");
     EXPECT_EQ(con.bells_total, 1);
     EXPECT_EQ(shown(8), "abcdef  ");
-    EXPECT_EQ(screen_attr(field_col + 5, field_row), 0x7E); // just right of the blanks
+    EXPECT_EQ(screen_attr(field_col + 5, field_row),
+              palette::attr(palette::yellow, palette::light_grey)); // just right of the blanks
 }
 
 TEST_F(input_field_test, enter_on_an_untouched_empty_field) {

@@ -3,6 +3,7 @@
 // end of the file would say "(**EOF**)". Nothing counts past it and nothing wraps.
 #include <string>
 
+#include "console/palette.h"
 #include "external/stand_ins.h"
 #include "support/viewer_fixture.h"
 
@@ -98,7 +99,7 @@ TEST_F(limit_test, search_finds_nothing_beyond_the_limit) {
     run(keys{}.find(key_F, "line 69000"));
     EXPECT_TRUE(shows_alert_at(23, "LINE 69000 not found. Press any key"));
     EXPECT_EQ(status_message(), "(**LIMIT**)");
-    EXPECT_EQ(vs.search_failed, 1);
+    EXPECT_EQ(vs.search_failed, mode_on);
     EXPECT_EQ(highest_entry(), 65000);
 
     run(keys{}.find(key_F, "line 69000").press(key_enter).press(key_f3)); // said again

@@ -97,7 +97,7 @@ TEST_F(line_reader, reads_display_lines_by_each_rule) {
 }
 
 TEST_F(line_reader, read_on_counts_lines_and_records_their_ends) {
-    ASSERT_TRUE(open_view(dir.file("f", "one\ntwo\nend"), 0));
+    ASSERT_TRUE(open_view(dir.file("f", "one\ntwo\nend"), kind_text));
     uint16_t count = 0;
     std::vector<int32_t> ends;
     while (read_on(count)) {
@@ -114,7 +114,7 @@ TEST_F(line_reader, read_on_counts_lines_and_records_their_ends) {
 }
 
 TEST_F(line_reader, read_on_yields_nothing_after_a_final_line_end) {
-    ASSERT_TRUE(open_view(dir.file("f", "one\n"), 0));
+    ASSERT_TRUE(open_view(dir.file("f", "one\n"), kind_text));
     uint16_t count = 0;
     EXPECT_TRUE(read_on(count));
     EXPECT_FALSE(dos_eof(vs.view_fp));
@@ -123,7 +123,7 @@ TEST_F(line_reader, read_on_yields_nothing_after_a_final_line_end) {
 }
 
 TEST_F(line_reader, a_last_line_that_begins_with_a_nul_is_a_line) {
-    ASSERT_TRUE(open_view(dir.file("f", std::string("one\n\0two", 8)), 0));
+    ASSERT_TRUE(open_view(dir.file("f", std::string("one\n\0two", 8)), kind_text));
     uint16_t count = 0;
     EXPECT_TRUE(read_on(count));
     EXPECT_TRUE(read_on(count)); // its string is empty, but three bytes were read
@@ -138,7 +138,7 @@ TEST_F(line_reader, a_last_line_that_begins_with_a_nul_is_a_line) {
 }
 
 TEST_F(line_reader, the_stream_ends_after_the_last_line_shown) {
-    ASSERT_TRUE(open_view(dir.file("f", "one\ntwo\n"), 0));
+    ASSERT_TRUE(open_view(dir.file("f", "one\ntwo\n"), kind_text));
     next_line(250);
     record_line(line_limit); // as if "one" were line 65000: the file goes on after it
     EXPECT_TRUE(dos_eof(vs.view_fp));
@@ -163,7 +163,7 @@ TEST_F(line_reader, the_stream_ends_after_the_last_line_shown) {
 }
 
 TEST_F(line_reader, read_on_uses_the_read_width) {
-    ASSERT_TRUE(open_view(dir.file("f", std::string(100, 'w')), 0));
+    ASSERT_TRUE(open_view(dir.file("f", std::string(100, 'w')), kind_text));
     vs.read_width = 82;
     uint16_t count = 0;
     ASSERT_TRUE(read_on(count));
@@ -177,6 +177,11 @@ struct read_step {
     bool eof, met_end, limit;
     bool operator==(const read_step&) const = default;
 };
+
+void PrintTo(const read_step& s, std::ostream* os) {
+    *os << "{pos " << s.pos << (s.eof ? ", eof" : "") << (s.met_end ? ", met the end" : "")
+        << (s.limit ? ", limit" : "") << "}";
+}
 
 read_step step_now() {
     return {dos_tell(vs.view_fp), dos_eof(vs.view_fp), read_met_end(), at_line_limit()};
@@ -231,13 +236,13 @@ TEST_F(line_reader, passing_over_lines_takes_the_same_lines_as_reading_them) {
     const auto inputs = boundary_inputs();
     for (const auto& [name, content] : inputs) {
         std::string path = dir.file("f", content);
-        for (int16_t kind : std::initializer_list<int16_t>{0, 1})
+        for (int16_t kind : std::initializer_list<int16_t>{kind_text, kind_binary})
             for (int16_t width : std::initializer_list<int16_t>{2, 80, 82, 250}) {
                 SCOPED_TRACE(std::string(name) + ", kind " + std::to_string(kind) + ", width " +
                              std::to_string(width));
                 std::vector<read_step> read = read_all(path, kind, width, false);
                 ASSERT_FALSE(read.empty());
-                EXPECT_TRUE(read_all(path, kind, width, true) == read);
+                EXPECT_EQ(read_all(path, kind, width, true), read);
             }
     }
 }
@@ -251,6 +256,11 @@ struct reading_result {
     bool eof, limit;
     bool operator==(const reading_result&) const = default;
 };
+
+void PrintTo(const reading_result& r, std::ostream* os) {
+    *os << r.count << " lines, file_pos " << r.file_pos << (r.eof ? ", eof" : "")
+        << (r.limit ? ", limit" : "") << ", entries " << ::testing::PrintToString(r.entries);
+}
 
 // Goes on reading from the start to the end of the file, with read_on alone (take 0), or
 // taking the lines found ahead, at most most at a time and only take of them each time,
@@ -276,13 +286,13 @@ reading_result go_on_reading(const std::string& path, int16_t kind, int16_t widt
 TEST_F(line_reader, lines_taken_at_once_are_recorded_as_one_at_a_time) {
     for (const auto& [name, content] : boundary_inputs()) {
         std::string path = dir.file("f", content);
-        for (int16_t kind : std::initializer_list<int16_t>{0, 1})
+        for (int16_t kind : std::initializer_list<int16_t>{kind_text, kind_binary})
             for (int16_t width : std::initializer_list<int16_t>{2, 82, 250}) {
                 SCOPED_TRACE(name + ", kind " + std::to_string(kind) + ", width " +
                              std::to_string(width));
                 reading_result one_by_one = go_on_reading(path, kind, width, 0, 0);
                 for (auto [most, take] : {std::pair{1024, 1024}, {7, 7}, {1024, 3}, {1, 1}})
-                    EXPECT_TRUE(go_on_reading(path, kind, width, most, take) == one_by_one)
+                    EXPECT_EQ(go_on_reading(path, kind, width, most, take), one_by_one)
                         << "most " << most << ", take " << take;
             }
     }
@@ -295,7 +305,7 @@ namespace {
 // An entry not yet recorded in this file's index is reached by reading on from the last
 // one that is, never by a seek to the zero it holds.
 TEST_F(line_reader, seeking_an_entry_not_yet_read_reads_on_to_it) {
-    ASSERT_TRUE(open_view(dir.file("f.txt", numbered_lines(50, "\n")), 0));
+    ASSERT_TRUE(open_view(dir.file("f.txt", numbered_lines(50, "\n")), kind_text));
     uint16_t count = 0;
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(read_on(count));
     EXPECT_EQ(vs.lines_indexed, 10);

@@ -2,6 +2,7 @@
 // horizontal offset and tab expansion.
 #include <string>
 
+#include "console/palette.h"
 #include "display/display.h"
 #include "frame/dos.h"
 #include "support/harness.h"
@@ -12,7 +13,7 @@ namespace {
 class draw_page_test : public orvo_test {
   protected:
     // Opens content as a text file and draws its first page at offset h.
-    uint16_t first_page(const std::string& content, int16_t h = 0, int16_t kind = 0) {
+    uint16_t first_page(const std::string& content, int16_t h = 0, int16_t kind = kind_text) {
         EXPECT_TRUE(open_view(dir.file("f", content), kind));
         vs.show_name = "F";
         return draw_page(h, 0, 10);
@@ -31,8 +32,8 @@ TEST_F(draw_page_test, short_file_fills_the_page_and_meets_the_end) {
     EXPECT_EQ(first_page(content), 21);
     for (int r = 1; r <= 5; ++r) EXPECT_EQ(screen_line(r), "line " + std::to_string(r));
     for (int r = 6; r <= 21; ++r) EXPECT_EQ(screen_line(r), "") << "row " << r;
-    EXPECT_EQ(screen_attr(1, 1), 0x1E);
-    EXPECT_EQ(screen_attr(80, 21), 0x1E);
+    EXPECT_EQ(screen_attr(1, 1), palette::text);
+    EXPECT_EQ(screen_attr(80, 21), palette::text);
     EXPECT_EQ(vs.last_line, 5);
     EXPECT_EQ(vs.end_scroll, 1);
     EXPECT_EQ(vs.top_line, 1);
@@ -68,7 +69,7 @@ TEST_F(draw_page_test, text_is_not_read_past_the_page) {
 }
 
 TEST_F(draw_page_test, wrap_mode_cuts_lines_at_79) {
-    vs.wrap_on = 1;
+    vs.wrap_on = mode_on;
     std::string line = digits(200);
     first_page(line + "\r\n", 40);
     EXPECT_EQ(screen_line(1), line.substr(0, 79));
@@ -137,7 +138,7 @@ TEST_F(draw_page_test, expanded_line_ends_at_298) {
 }
 
 TEST_F(draw_page_test, raw_tabs_show_their_glyph) {
-    vs.tabs_raw = 1;
+    vs.tabs_raw = mode_on;
     first_page("a\tb\n");
     EXPECT_EQ(screen_text(1, 1, 4), "a\tb ");
 }
@@ -168,7 +169,7 @@ TEST_F(draw_page_test, line_cut_before_its_line_feed) {
 }
 
 TEST_F(draw_page_test, binary_line_end_returns_to_column_1) {
-    first_page("AB\rCD\r\nEF", 0, 1);
+    first_page("AB\rCD\r\nEF", 0, kind_binary);
     EXPECT_EQ(screen_line(1), "AB");
     EXPECT_EQ(screen_line(2), "CD");
     EXPECT_EQ(screen_line(3), "EF");
@@ -206,10 +207,10 @@ TEST_F(draw_page_test, page_after_a_line) {
 }
 
 TEST_F(draw_page_test, ruler_is_drawn_over_its_row) {
-    vs.ruler_on = 1;
+    vs.ruler_on = mode_on;
     first_page(numbered_lines(30));
     EXPECT_EQ(screen_text(1, 10, 1), "\xC0");
-    EXPECT_EQ(screen_attr(1, 10), 0x70);
+    EXPECT_EQ(screen_attr(1, 10), palette::marked);
     EXPECT_EQ(screen_line(11), "line 11");
     EXPECT_EQ(con.fg, vs.text_fg);
     EXPECT_EQ(con.bg, vs.text_bg);
@@ -219,7 +220,7 @@ TEST_F(draw_page_test, alert_turns_row_1_red_and_beeps) {
     first_page(numbered_lines(30));
     show_alert(20, " Read to End of File aborted. Press Enter");
     EXPECT_TRUE(shows_alert_at(20, " Read to End of File aborted. Press Enter"));
-    EXPECT_EQ(screen_attr(1, 1), 0x40); // black on red
+    EXPECT_EQ(screen_attr(1, 1), palette::alert);
     EXPECT_EQ(screen_line(2), "line 2");
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "console/palette.h"
 #include "display/display.h"
 #include "support/harness.h"
 
@@ -59,7 +60,7 @@ TEST_F(draw_ruler_test, bottom_ruler_row_moves_nothing) {
     EXPECT_EQ(screen_line(21), "row 21");
     EXPECT_EQ(screen_text(1, 20, 1), "\xC0");
     EXPECT_EQ(screen_text(79, 20, 2), "80");
-    for (int col = 1; col <= 80; ++col) EXPECT_EQ(screen_attr(col, 20), 0x70) << col;
+    for (int col = 1; col <= 80; ++col) EXPECT_EQ(screen_attr(col, 20), palette::marked) << col;
     EXPECT_EQ(con.fg, vs.text_fg);
     EXPECT_EQ(con.bg, vs.text_bg);
 }

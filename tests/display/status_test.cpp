@@ -1,6 +1,7 @@
 // The status rows: their texts, columns and colours, the message field and the name.
 #include <string>
 
+#include "console/palette.h"
 #include "display/display.h"
 #include "support/harness.h"
 
@@ -32,11 +33,12 @@ TEST_F(draw_status_test, rows_and_colours) {
     EXPECT_EQ(screen_row(25), std::string(80, ' '));
     for (int col = 1; col <= 80; ++col) {
         SCOPED_TRACE(col);
-        EXPECT_EQ(screen_attr(col, 22), 0x70);
-        EXPECT_EQ(screen_attr(col, 24), 0x1E);   // the foreground of the caller, on blue
-        EXPECT_EQ(screen_attr(col, 25) >> 4, 0); // black background
+        EXPECT_EQ(screen_attr(col, 22), palette::attr(palette::black, palette::light_grey));
+        EXPECT_EQ(screen_attr(col, 24), palette::text); // the foreground of the caller, on blue
+        EXPECT_EQ(screen_attr(col, 25) >> 4, 0);        // black background
     }
-    for (int col = 1; col <= 64; ++col) EXPECT_EQ(screen_attr(col, 23), 0x70) << col;
+    for (int col = 1; col <= 64; ++col)
+        EXPECT_EQ(screen_attr(col, 23), palette::attr(palette::black, palette::light_grey)) << col;
 }
 
 TEST_F(draw_status_test, leaves_the_viewing_area_active_on_black) {
@@ -45,17 +47,17 @@ TEST_F(draw_status_test, leaves_the_viewing_area_active_on_black) {
     EXPECT_EQ(con.win_top, 1);
     EXPECT_EQ(con.win_right, 80);
     EXPECT_EQ(con.win_bottom, 21);
-    EXPECT_EQ(con.bg, 0);
+    EXPECT_EQ(con.bg, palette::black);
     EXPECT_EQ(con.fg, vs.keys_fg);
     con_goto(1, 1);
     con_write("x");
-    EXPECT_EQ(screen_attr(1, 1), 0x00);
+    EXPECT_EQ(screen_attr(1, 1), palette::attr(palette::black, palette::black));
 }
 
 TEST_F(draw_status_test, short_messages_keep_the_field) {
     draw_status(1, 0, "(**EOF**)");
     EXPECT_EQ(message(), "(**EOF**)       ");
-    EXPECT_EQ(screen_attr(80, 23), 0x70);
+    EXPECT_EQ(screen_attr(80, 23), palette::attr(palette::black, palette::light_grey));
     draw_status(2, 0, "");
     draw_status(2, 0, "x");
     EXPECT_EQ(message(), "(**EOF**)       ");

@@ -13,13 +13,6 @@ namespace {
 
 using external_e2e_test = orvo_test;
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST_F(external_e2e_test, alt_d_gives_a_working_shell_and_exit_comes_back_to_the_page) {
     TMUX_OR_SKIP();
     dir.file("notes.txt", numbered_lines(100));
@@ -45,7 +38,7 @@ TEST_F(external_e2e_test, alt_d_gives_a_working_shell_and_exit_comes_back_to_the
     pane.keys({"q"});
     EXPECT_EQ(pane.wait_exit(), 0);
     EXPECT_TRUE(pane.mode_restored());
-    EXPECT_EQ(contents(dir.path + "/shell.stty"), pane.stty_before());
+    EXPECT_EQ(file_text(dir.path + "/shell.stty"), pane.stty_before());
 }
 
 TEST_F(external_e2e_test, alt_e_runs_q_then_pauses_and_shows_the_file_again) {
@@ -63,8 +56,8 @@ TEST_F(external_e2e_test, alt_e_runs_q_then_pauses_and_shows_the_file_again) {
     ASSERT_TRUE(pane.wait_for("Orvo by Kirrowenna"));
     pane.keys({"M-e"});
     ASSERT_TRUE(pane.wait_for("Press any key to continue . . ."));
-    EXPECT_EQ(contents(dir.path + "/q.args"), "notes.txt|-N1\n");
-    EXPECT_EQ(contents(dir.path + "/q.stty"), pane.stty_before());
+    EXPECT_EQ(file_text(dir.path + "/q.args"), "notes.txt|-N1\n");
+    EXPECT_EQ(file_text(dir.path + "/q.stty"), pane.stty_before());
     pane.keys({"x"});
     ASSERT_TRUE(pane.wait_for("edited 2"));
     EXPECT_EQ(pane.row(1), "edited 2");
@@ -94,7 +87,7 @@ TEST_F(external_e2e_test,
     ASSERT_TRUE(pane.wait_for("Orvo by Kirrowenna"));
     pane.keys({"M-d"});
     ASSERT_TRUE(pane.wait_for("line 2")) << pane.text();
-    EXPECT_EQ(contents(dir.path + "/fds"), "tty\ntty\ntty\n");
+    EXPECT_EQ(file_text(dir.path + "/fds"), "tty\ntty\ntty\n");
     pane.keys({"q"});
     EXPECT_EQ(pane.wait_exit(), 0);
     EXPECT_TRUE(pane.mode_restored());

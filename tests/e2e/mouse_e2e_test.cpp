@@ -14,6 +14,7 @@
 
 #include "support/harness.h"
 #include "support/tmux.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -40,11 +41,8 @@ std::string mouse_modes(tmux_pane& pane) {
 // Waits until the pane's mouse modes are want (tmux takes the program's output in its
 // own time); returns the modes last seen.
 std::string wait_modes(tmux_pane& pane, const std::string& want) {
-    std::string seen = mouse_modes(pane);
-    for (int waited = 0; seen != want && waited < 5000; waited += 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        seen = mouse_modes(pane);
-    }
+    std::string seen;
+    poll_until([&] { return (seen = mouse_modes(pane)) == want; }, 5000);
     return seen;
 }
 
@@ -109,9 +107,7 @@ TEST_F(mouse_e2e, a_stop_turns_reporting_off_and_fg_turns_it_on_again) {
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
     EXPECT_EQ(wait_modes(pane, "1 1 1"), "1 1 1");
     pane.keys({"C-z"});
-    for (int waited = 0; !std::filesystem::exists(d + "/stopped") && waited < 5000; waited += 20)
-        usleep(20000);
-    ASSERT_TRUE(std::filesystem::exists(d + "/stopped")) << pane.text();
+    ASSERT_TRUE(wait_file(d + "/stopped")) << pane.text();
     EXPECT_EQ(wait_modes(pane, "0 0 0"), "0 0 0");
     std::filesystem::create_directory(d + "/go");
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
@@ -154,34 +150,67 @@ std::string send_bytes(const std::string& bytes) {
     return command;
 }
 
-// A wheel report, then one split after ESC [ < 65 ; 1 with a pause in between, as a
-// report may come over ssh: two steps of the wheel on the page (no M for mark mode), and
-// in a prompt nothing typed. A piece that never ends is dropped and nothing typed either.
-TEST_F(mouse_e2e, a_report_split_in_transit_is_one_step_of_the_wheel) {
-    TMUX_OR_SKIP();
+// A wheel report, then one split after ESC [ < 65 ; 1 with a pause of GetParam() ms in
+// between, as a report may come over ssh. Each case has a pane of its own, so that the
+// pauses of the cases pass side by side.
+class split_report_e2e : public mouse_e2e, public ::testing::WithParamInterface<int> {
+  protected:
     const std::vector<std::string> split = {send_bytes("\x1b[<65;10;5M\x1b[<65;1"),
                                             send_bytes("0;5M")};
-    for (int gap_ms : {50, 300}) {
-        SCOPED_TRACE(gap_ms);
-        tmux_pane pane(orvo("--mouse notes.txt"), dir.path);
-        ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
-        EXPECT_EQ(wait_modes(pane, "1 1 1"), "1 1 1");
-        pane.burst(split, gap_ms);
-        ASSERT_TRUE(pane.wait_for("     T 7 ")) << pane.text();
-        EXPECT_EQ(pane.row(1), "line 7");
-        EXPECT_EQ(pane.cell(1, 1).bg, 4) << "marked"; // the text colours, not mark mode's
+};
 
-        pane.keys({"F"});
-        ASSERT_TRUE(pane.wait_for("Enter the String to Find")) << pane.text();
-        pane.burst(split, gap_ms);
-        pane.burst({send_bytes("\x1b[<65;1")}, 700); // never ended
-        pane.type("line 90\r");
-        ASSERT_TRUE(pane.wait_for("line 90")) << pane.text();
-        EXPECT_EQ(pane.row(8), "line 90") << pane.text();
-        EXPECT_EQ(pane.text().find("0;5M"), std::string::npos) << pane.text();
-        pane.keys({"q"});
-        EXPECT_EQ(pane.wait_exit(), 0) << pane.text();
-    }
+// On the page: two steps of the wheel (no M for mark mode).
+TEST_P(split_report_e2e, is_one_step_of_the_wheel_on_the_page) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("--mouse notes.txt"), dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    EXPECT_EQ(wait_modes(pane, "1 1 1"), "1 1 1");
+    pane.burst(split, GetParam());
+    ASSERT_TRUE(pane.wait_for("     T 7 ")) << pane.text();
+    EXPECT_EQ(pane.row(1), "line 7");
+    EXPECT_EQ(pane.cell(1, 1).bg, 4) << "marked"; // the text colours, not mark mode's
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 0) << pane.text();
+}
+
+// In a prompt: nothing typed.
+TEST_P(split_report_e2e, types_nothing_in_a_prompt) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("--mouse notes.txt"), dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    EXPECT_EQ(wait_modes(pane, "1 1 1"), "1 1 1");
+    pane.keys({"F"});
+    ASSERT_TRUE(pane.wait_for("Enter the String to Find")) << pane.text();
+    pane.burst(split, GetParam());
+    pane.type("line 90\r");
+    ASSERT_TRUE(pane.wait_for("line 90")) << pane.text();
+    EXPECT_EQ(pane.row(8), "line 90") << pane.text();
+    EXPECT_EQ(pane.text().find("0;5M"), std::string::npos) << pane.text();
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 0) << pane.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(pauses, split_report_e2e, ::testing::Values(50, 300),
+                         [](const auto& p) { return std::to_string(p.param) + "_ms"; });
+
+// A piece of a report that never ends is dropped once the wait for the rest of a sequence
+// is over (half a second), and nothing typed either. The test waits 700 ms: the drop cannot
+// be seen sooner.
+TEST_F(mouse_e2e, a_report_that_never_ends_types_nothing_in_a_prompt) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("--mouse notes.txt"), dir.path);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    EXPECT_EQ(wait_modes(pane, "1 1 1"), "1 1 1");
+    pane.keys({"F"});
+    ASSERT_TRUE(pane.wait_for("Enter the String to Find")) << pane.text();
+    pane.burst({send_bytes("\x1b[<65;1")});
+    sleep_ms(700);
+    pane.type("line 90\r");
+    ASSERT_TRUE(pane.wait_for("line 90")) << pane.text();
+    EXPECT_EQ(pane.row(8), "line 90") << pane.text();
+    EXPECT_EQ(pane.text().find("65;1"), std::string::npos) << pane.text();
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 0) << pane.text();
 }
 
 // Without --mouse the terminal is never asked for reports, so it keeps the mouse for

@@ -15,6 +15,7 @@
 
 #include "support/harness.h"
 #include "support/tmux.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ TEST_F(output_e2e_test, three_marked_lines_reach_the_file_with_cr_lf_ends) {
     EXPECT_EQ(pane.wait_exit(), 0);
     EXPECT_TRUE(pane.mode_restored());
 
-    std::ifstream in(dir.path + "/out.txt", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_EQ(bytes.str(), "line 1\r\nline 2\r\nline 3\r\n");
+    EXPECT_EQ(dir.read("out.txt"), "line 1\r\nline 2\r\nline 3\r\n");
 }
 
 // --- Outputs that do not read -------------------------------------------------------------
@@ -97,9 +95,12 @@ class stalled_output_e2e : public orvo_test, public ::testing::WithParamInterfac
     int reader = -1; // of the FIFO, never read
 };
 
-// The keys that begin the output, and the file's name where the case has one.
+// The keys that begin the output, typed by one tmux command as a fast typist's come, and
+// the file's name where the case has one.
 void start_output(tmux_pane& pane, const stalled_case& c) {
-    pane.keys(c.start);
+    std::string send = "send-keys -t main";
+    for (const std::string& key : c.start) send += " " + key;
+    pane.tmux(send);
     if (c.file) {
         pane.type(c.file);
         pane.keys({"Enter"});
@@ -124,17 +125,20 @@ TEST_P(stalled_output_e2e, a_key_then_sigterm_each_act_within_a_second) {
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
     pane.keys({"PageDown"});
     ASSERT_TRUE(pane.wait_for("     T 22 ")) << pane.text();
+    int pid = read_pid(d + "/pid");
+    ASSERT_GT(pid, 0);
 
+    // Once its keys are typed, the viewer has begun the output when it has written more,
+    // and is stuck in it when it then sleeps writing nothing.
+    long before = wait_stalled(pid);
     start_output(pane, c);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // stuck in the output by now
+    ASSERT_GT(wait_stalled(pid, before), before) << pane.text();
     pane.keys({"Down"});
     EXPECT_TRUE(pane.wait_for(c.after_key, 1000)) << pane.text();
 
+    before = wait_stalled(pid);
     start_output(pane, c);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int pid = 0;
-    std::ifstream(d + "/pid") >> pid;
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(wait_stalled(pid, before), before) << pane.text();
     kill(pid, SIGTERM);
     EXPECT_EQ(pane.wait_exit(1000), 128 + SIGTERM) << pane.text();
     EXPECT_TRUE(pane.mode_restored()) << pane.stty_before() << " / " << pane.stty_after();

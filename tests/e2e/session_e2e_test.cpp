@@ -7,6 +7,7 @@
 
 #include "support/harness.h"
 #include "support/tmux.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -92,9 +93,7 @@ TEST_F(session_e2e, ctrl_z_suspends_the_job_and_fg_continues_it) {
     pane.keys({"PageDown"});
     ASSERT_TRUE(pane.wait_for("     T 22 ")) << pane.text();
     pane.keys({"C-z"});
-    for (int waited = 0; !std::filesystem::exists(d + "/stopped") && waited < 5000; waited += 20)
-        usleep(20000);
-    ASSERT_TRUE(std::filesystem::exists(d + "/stopped")) << pane.text();
+    ASSERT_TRUE(wait_file(d + "/stopped")) << pane.text();
     EXPECT_EQ(dir.read("stty_stopped"), pane.stty_before());
     EXPECT_TRUE(pane.cursor_visible());
 

@@ -24,34 +24,15 @@
 
 #include "support/harness.h"
 #include "support/tmux.h"
+#include "support/wait.h"
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The pid a shell wrote to path, 0 when none came within a few seconds.
-int read_pid(const std::string& path) {
-    for (int waited = 0; waited < 5000 && !std::filesystem::exists(path); waited += 20)
-        sleep_ms(20);
-    int pid = 0;
-    std::ifstream(path) >> pid;
-    return pid;
-}
-
 // The fields of /proc/pid/stat after the command name, from the state on (field 3).
 std::vector<std::string> stat_fields(int pid) {
-    std::string all = contents("/proc/" + std::to_string(pid) + "/stat");
+    std::string all = file_text("/proc/" + std::to_string(pid) + "/stat");
     size_t paren = all.rfind(')');
     std::vector<std::string> fields;
     if (paren == std::string::npos) return fields;
@@ -89,24 +70,14 @@ std::string signal_name(const ::testing::TestParamInfo<named_signal>& p) {
 // Waits until a shell stand-in has written `ran` and the viewer has the terminal back: the
 // page is redrawn over the line shown before the shell started.
 bool wait_back_from_shell(tmux_pane& pane, const std::string& ran) {
-    for (int waited = 0; !std::filesystem::exists(ran); waited += 20) {
-        if (waited >= 5000) return false;
-        sleep_ms(20);
-    }
-    return pane.wait_gone("Type \"Exit\" to return");
-}
-
-std::string numbered(int n) {
-    std::string text;
-    for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + ": the quick brown fox\n";
-    return text;
+    return wait_file(ran) && pane.wait_gone("Type \"Exit\" to return");
 }
 
 class signals_e2e : public orvo_test {
   protected:
     void SetUp() override {
         orvo_test::SetUp();
-        dir.file("notes.txt", numbered(5000));
+        dir.file("notes.txt", numbered_lines(5000, "\n", ": the quick brown fox"));
     }
     std::string orvo(const std::string& args) { return std::string(ORVO_BINARY) + " " + args; }
 };
@@ -265,30 +236,10 @@ struct unread_pty {
         return done;
     }
 
-    // The bytes the viewer has written so far (/proc/pid/io).
-    long written() {
-        std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-        for (std::string name; io >> name;) {
-            long value = 0;
-            io >> value;
-            if (name == "wchar:") return value;
-        }
-        return -1;
-    }
-
-    // Waits until the viewer has written nothing more for 200 ms; returns what it wrote,
-    // -1 when it was still writing after a few seconds.
-    long wait_stalled() {
-        long last = written();
-        for (int still = 0, waited = 0; still < 200; waited += 10) {
-            if (waited >= 5000) return -1;
-            sleep_ms(10);
-            long now = written();
-            still = now == last ? still + 10 : 0;
-            last = now;
-        }
-        return last;
-    }
+    // Waits until the viewer waits, for a key or for the terminal, having written nothing
+    // more for a while; returns what it wrote, -1 when it was still writing after a few
+    // seconds.
+    long wait_stalled() { return ::wait_stalled(pid); }
 
     // How the viewer ended, as waitpid reports it; -1 when it has not within timeout_ms.
     int wait_end(int timeout_ms) {
@@ -413,7 +364,7 @@ TEST_P(behind_terminal_e2e, is_left_in_its_own_modes_after_the_signal) {
     EXPECT_NE(pty.output.find("\x18\x1b[r"), std::string::npos);
     terminal_modes t;
     t.feed(pty.output);
-    EXPECT_TRUE(t.state == terminal_modes::ground) << "a sequence is left open";
+    EXPECT_EQ(t.state, terminal_modes::ground) << "a sequence is left open";
     EXPECT_FALSE(t.mouse);
     EXPECT_FALSE(t.sgr_mouse);
     EXPECT_FALSE(t.alt_esc);
@@ -517,7 +468,7 @@ TEST_P(child_signals_e2e, the_shell_gets_blocking_streams_and_every_signal_at_it
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
     pane.keys({"M-d"});
     ASSERT_TRUE(wait_back_from_shell(pane, d + "/ran")) << pane.text();
-    std::string report = contents(d + "/report");
+    std::string report = file_text(d + "/report");
     ASSERT_FALSE(report.empty());
     EXPECT_EQ(signal_mask(report, "SigBlk"), 0u) << report;
     // glibc keeps its own two signals (32 and 33, below SIGRTMIN) for itself.
@@ -546,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(streams, child_signals_e2e, ::testing::ValuesIn(child_c
 TEST_F(signals_e2e, a_printer_whose_reader_has_gone_is_a_failed_write_not_the_end) {
     TMUX_OR_SKIP();
     std::string d = dir.path;
-    dir.file("long.txt", numbered(40000));
+    dir.file("long.txt", numbered_lines(40000, "\n", ": the quick brown fox"));
     std::filesystem::create_directory(d + "/bin");
     std::string lp = dir.file("bin/lp", "#!/bin/sh\nexit 0\n");
     std::string shell = dir.file("bin/shell", "#!/bin/sh\n: > ran\n");

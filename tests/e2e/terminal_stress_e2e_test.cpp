@@ -14,51 +14,19 @@
 #include "console/terminal.h"
 #include "support/harness.h"
 #include "support/tmux.h"
+#include "support/wait.h"
 
 namespace {
 
-std::string numbered(int n) {
-    std::string text;
-    for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + ": the quick brown fox\n";
-    return text;
-}
-
 std::string line_text(int n) {
     return "line " + std::to_string(n) + ": the quick brown fox";
-}
-
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Waits until path exists; false after timeout_ms.
-bool wait_file(const std::string& path, int timeout_ms = 5000) {
-    for (int waited = 0; !std::filesystem::exists(path); waited += 20) {
-        if (waited >= timeout_ms) return false;
-        sleep_ms(20);
-    }
-    return true;
-}
-
-int read_pid(const std::string& path) {
-    int pid = 0;
-    if (wait_file(path)) std::ifstream(path) >> pid;
-    return pid;
-}
-
-// The state letter of a process in /proc (R, S, T for stopped...), or 0 when it has gone.
-char process_state(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t paren = all.rfind(')');
-    return paren != std::string::npos && paren + 2 < all.size() ? all[paren + 2] : 0;
 }
 
 class terminal_stress_e2e : public orvo_test {
   protected:
     void SetUp() override {
         orvo_test::SetUp();
-        dir.file("notes.txt", numbered(5000));
+        dir.file("notes.txt", numbered_lines(5000, "\n", ": the quick brown fox"));
     }
     std::string orvo(const std::string& args) { return std::string(ORVO_BINARY) + " " + args; }
 
@@ -94,17 +62,36 @@ void expect_only_the_message(tmux_pane& pane) {
         EXPECT_EQ(rows[r], r == 0 ? term_too_small_text : "") << "row " << r + 1;
 }
 
-TEST_F(terminal_stress_e2e, a_small_terminal_shows_the_page_only_while_it_is_80_by_24_or_more) {
+// A terminal too small, then another size still too small (GetParam(): wide enough but
+// one row short, or tall enough but one column short), then 80 by 25. Each new size is
+// drawn afresh: once the screen is blanked before the change, what shows after it is what
+// the program drew for the new size. tmux holds back a resize that follows another
+// closely (about a quarter of a second), so each case makes only two.
+class small_terminal_e2e : public terminal_stress_e2e,
+                           public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(small_terminal_e2e, shows_the_page_only_while_it_is_80_by_24_or_more) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path, 70, 20);
     expect_only_the_message(pane);
-    pane.resize(100, 23); // wide enough, one row short
-    sleep_ms(200);
-    expect_only_the_message(pane);
-    pane.resize(79, 40);
-    sleep_ms(200);
+    ASSERT_TRUE(pane.blank()) << pane.text();
+    pane.resize(GetParam().first, GetParam().second);
     expect_only_the_message(pane);
     pane.resize(80, 25);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    expect_page(pane, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, small_terminal_e2e,
+                         ::testing::Values(std::pair{100, 23}, std::pair{79, 40}),
+                         [](const auto& p) {
+                             return std::to_string(p.param.first) + "_by_" +
+                                    std::to_string(p.param.second);
+                         });
+
+TEST_F(terminal_stress_e2e, a_terminal_made_small_loses_the_page_and_keys_still_count) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path);
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
     expect_page(pane, 1);
     pane.keys({"PageDown"});
@@ -197,10 +184,8 @@ TEST_F(terminal_stress_e2e, sigtstp_gives_the_terminal_back_and_sigcont_takes_it
     kill(pid, SIGTSTP);
     ASSERT_TRUE(wait_file(d + "/stopped")) << pane.text();
     EXPECT_EQ(process_state(pid), 'T');
-    std::ifstream saved(d + "/stty_stopped");
-    std::string stopped_mode((std::istreambuf_iterator<char>(saved)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(stopped_mode, pane.stty_before()); // the shell has the terminal as it was
+    EXPECT_EQ(file_text(d + "/stty_stopped"),
+              pane.stty_before()); // the shell has the terminal as it was
     EXPECT_TRUE(pane.cursor_visible());
     EXPECT_EQ(pane.cursor_y(), 25); // below the page, where the shell goes on
     EXPECT_EQ(pane.row(1), line_text(22));

@@ -19,34 +19,13 @@
 #include <vector>
 
 #include "support/harness.h"
+#include "support/wait.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(milliseconds(ms));
-}
-
-// Polls ready() every 20 ms until it holds or timeout_ms have passed.
-template <typename F>
-bool poll_until(F ready, int timeout_ms) {
-    auto end = steady_clock::now() + milliseconds(timeout_ms);
-    while (!ready()) {
-        if (steady_clock::now() >= end) return false;
-        sleep_ms(20);
-    }
-    return true;
-}
-
-std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool x_tools_installed() {
     return std::system("{ command -v Xvfb && command -v xterm && command -v xdotool; } "
@@ -70,6 +49,14 @@ pid_t start(const std::vector<std::string>& args,
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
+}
+
+// Whether process pid has the file at path open.
+bool holds_open(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (fs::read_symlink(fd.path(), ec) == path) return true;
+    return false;
 }
 
 void stop(pid_t& pid) {
@@ -142,7 +129,7 @@ class xterm_e2e : public orvo_test {
                      {{"DISPLAY", x.display}, {"LC_ALL", "C.UTF-8"}});
         ASSERT_TRUE(poll_until([&] { return fs::exists(d + "/window"); }, 10000))
             << "xterm did not start";
-        window = read_whole(d + "/window");
+        window = file_text(d + "/window");
         window.erase(window.find_last_not_of("\n") + 1);
         ASSERT_EQ(xdotool("windowfocus --sync " + window), 0);
     }
@@ -171,10 +158,11 @@ class xterm_e2e : public orvo_test {
                         printed = f.path().string();
                 return !printed.empty();
             },
-            2000);
-        sleep_ms(30); // written whole
+            2000, 5);
+        // Written whole once xterm has closed it.
+        poll_until([&] { return !holds_open(term, printed); }, 1000, 2);
         std::vector<std::string> rows;
-        std::stringstream s(printed.empty() ? "" : read_whole(printed));
+        std::stringstream s(printed.empty() ? "" : file_text(printed));
         for (std::string row; std::getline(s, row);) rows.push_back(row);
         return rows;
     }
@@ -200,7 +188,7 @@ class xterm_e2e : public orvo_test {
     std::string file_of_script(const std::string& name) {
         std::string path = dir.path + "/" + name;
         poll_until([&] { return fs::exists(path); }, 5000);
-        return read_whole(path);
+        return file_text(path);
     }
 
     x_server x;

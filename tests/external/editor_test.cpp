@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/palette.h"
 #include "external/stand_ins.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST_F(editor_test, the_pause_prompt_waits_with_the_file_closed) {
     ASSERT_TRUE(args_of("q"));
     EXPECT_EQ(screen_line(1), "");
     EXPECT_EQ(screen_line(2), "Press any key to continue . . .");
-    EXPECT_EQ(screen_attr(1, 2), 0x07);
+    EXPECT_EQ(screen_attr(1, 2), palette::plain);
     EXPECT_EQ(con.cursor_shape, 2);
     EXPECT_EQ(vs.view_fp, nullptr);
 }
@@ -183,11 +184,10 @@ class editor_does_nothing : public editor_test {
   protected:
     void expect_nothing_done(const std::string& path) {
         ASSERT_EQ(run_orvo({path}, {}), status_script_end);
-        std::vector<con_cell> before(&con.cells[0][0], &con.cells[0][0] + con_rows * con_cols);
+        grid before = screen_grid();
         reset_all();
         ASSERT_EQ(run_orvo({path}, {{key_alt_e}}), status_script_end);
-        std::vector<con_cell> after(&con.cells[0][0], &con.cells[0][0] + con_rows * con_cols);
-        EXPECT_TRUE(before == after);
+        EXPECT_EQ(screen_grid(), before);
         EXPECT_FALSE(args_of("q"));
         EXPECT_EQ(vs.bottom_line, 21);
         EXPECT_EQ(con.bells_total, 0);
@@ -228,7 +228,7 @@ TEST_F(editor_test, a_file_deleted_by_the_editor_is_reported_and_the_next_file_f
     ASSERT_EQ(run_orvo({"*.txt"}, {{key_alt_e}, {key_enter}}), status_script_end);
     EXPECT_EQ(screen_text(33, 12, 17), "Can't read A.TXT ");
     EXPECT_EQ(con.bells_total, 1);
-    EXPECT_EQ(vs.file_kind, 3);
+    EXPECT_EQ(vs.file_kind, kind_none);
 
     reset_all();
     dir.file("a.txt", numbered_lines(60));

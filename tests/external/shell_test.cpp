@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "console/palette.h"
 #include "external/stand_ins.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(shell_test, the_shell_gets_the_screen_with_the_way_back_in_normal_mode) {
     };
     run_watched({path}, {key_alt_d});
     EXPECT_EQ(row12, std::string(24, ' ') + " Type \"Exit\" to return to \"ORVO\"");
-    EXPECT_EQ(attr, 0x07);
+    EXPECT_EQ(attr, palette::plain);
     EXPECT_EQ(shape, 2);
     EXPECT_FALSE(ran_before_suspend);
     EXPECT_EQ(watch.suspends, 1);
@@ -98,7 +99,7 @@ TEST_F(shell_test, the_directory_is_put_back_and_a_relative_path_opens_again) {
     ASSERT_EQ(run_watched({"sub/f.txt"}, {key_pgdn, key_alt_d}), status_script_end);
     EXPECT_EQ(current_dir(), home);
     EXPECT_EQ(read("shell.cwd"), home + "\n");
-    EXPECT_EQ(vs.file_kind, 0);
+    EXPECT_EQ(vs.file_kind, kind_text);
     EXPECT_EQ(screen_line(1), "line 22");
 }
 
@@ -213,13 +214,13 @@ TEST_P(shell_file_gone, is_reported_as_unreadable_and_waits_for_a_key) {
     EXPECT_EQ(screen_line(13), std::string(32, ' ') + "Press any key");
     EXPECT_EQ(con.bells_total, 1);
     EXPECT_EQ(vs.view_fp, nullptr);
-    EXPECT_EQ(vs.file_kind, 3);
+    EXPECT_EQ(vs.file_kind, kind_none);
 }
 
 TEST_P(shell_file_gone, is_closed_and_the_next_file_of_the_list_follows) {
     view_list({{key_pgdn}, {key_alt_d}, {key_enter}});
     ASSERT_EQ(status, status_script_end);
-    EXPECT_EQ(vs.file_kind, 0);
+    EXPECT_EQ(vs.file_kind, kind_text);
     EXPECT_EQ(vs.full_path, "b.txt");
     EXPECT_EQ(screen_line(1), "b line 1");
     EXPECT_EQ(vs.h_offset, 0);

@@ -31,7 +31,7 @@ void expect_cannot_read(const std::string& path) {
     EXPECT_EQ(screen_text(33, 12, 12 + static_cast<int>(path.size())),
               "Can't read " + upper(path) + " ");
     EXPECT_EQ(con.bells_total, 1);
-    EXPECT_EQ(vs.file_kind, 3);
+    EXPECT_EQ(vs.file_kind, kind_none);
 }
 
 TEST_F(hostile_input_test, what_is_not_a_regular_file_cannot_be_read) {
@@ -133,7 +133,7 @@ TEST_F(hostile_input_test, files_of_one_byte_value_are_read_to_the_end) {
         std::string path = dir.file(c.name, filled(1 << 20, c.byte));
         reset_all();
         run_orvo({path}, keys{}.press(key_end).list);
-        EXPECT_EQ(vs.file_kind, 0);
+        EXPECT_EQ(vs.file_kind, kind_text);
         EXPECT_EQ(status_l(), "L 4212");
         EXPECT_EQ(status_message(), "(**EOF**)");
         EXPECT_EQ(screen_line(21), "");
@@ -183,7 +183,7 @@ TEST_F(hostile_input_test, a_file_over_4_gb_is_shown_up_to_the_limit) {
     if (!make_sparse(path, int64_t(5) << 30, "first line\n"))
         GTEST_SKIP() << "no room for a sparse file";
     run_orvo({path}, keys{}.press(key_end).list);
-    EXPECT_EQ(vs.file_kind, 0); // its middle is NUL bytes
+    EXPECT_EQ(vs.file_kind, kind_text); // its middle is NUL bytes
     EXPECT_EQ(status_l(), "L 65000");
     EXPECT_EQ(status_message(), "(**LIMIT**)");
     EXPECT_EQ(vs.file_pos, 11 + 64999 * 249); // far below 2 GB: offsets fit the index

@@ -100,7 +100,7 @@ class spool_test : public orvo_test {
   protected:
     void SetUp() override {
         orvo_test::SetUp();
-        key_script({{0x1071}});
+        key_script({{key_q}});
     }
 };
 
@@ -339,7 +339,7 @@ TEST_F(spool_test, a_read_past_what_has_come_waits_until_a_key_ends_it) {
     in.write("one\n");
     dos_stream* s = dos_open_view("-", false);
     ASSERT_TRUE(s);
-    key_script({{0x1071, at_input_wait}});
+    key_script({{key_q, at_input_wait}});
     char buf[64];
     EXPECT_EQ(dos_gets(buf, 64, s), 4);
     EXPECT_EQ(dos_gets(buf, 64, s), 0);
@@ -414,7 +414,7 @@ class input_pause : public spool_test, public ::testing::WithParamInterface<paus
 // the character held for a possible BS goes out; a BS that comes later is folded when the
 // pair shows that character unchanged, and kept as it is otherwise.
 TEST_P(input_pause, lets_the_held_character_go) {
-    key_script({{0x1071, at_input_wait}}); // typed at the first wait, it ends every wait
+    key_script({{key_q, at_input_wait}}); // typed at the first wait, it ends every wait
     stdin_pipe in;
     dos_stream* s = dos_open_view("-", false);
     ASSERT_TRUE(s);

@@ -202,12 +202,11 @@ TEST_F(mark_test, a_single_line_without_a_line_end_can_be_marked_and_written) {
 TEST_F(mark_test, wrap_mode_refuses_marking) {
     std::string path = dir.file("f.txt", lf_lines(60));
     ASSERT_EQ(run_orvo({path}, keys().press(key_W).list), status_script_end);
-    std::vector<con_cell> before(&con.cells[0][0], &con.cells[0][0] + con_rows * con_cols);
+    grid before = screen_grid();
 
     reset_all();
     ASSERT_EQ(run_orvo({path}, keys().press(key_W).press(key_M).list), status_script_end);
-    std::vector<con_cell> after(&con.cells[0][0], &con.cells[0][0] + con_rows * con_cols);
-    EXPECT_TRUE(before == after);
+    EXPECT_EQ(screen_grid(), before);
     EXPECT_EQ(vs.mark_start, 0);
     EXPECT_EQ(vs.bottom_line, 21);
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "console/palette.h"
 #include "output/output_support.h"
 
 namespace {
@@ -37,8 +38,8 @@ TEST_F(prompt_test, file_asks_for_a_name_and_appends_the_run_to_it) {
     k.press(key_M).press(key_down).press(key_m).press(key_f);
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
     EXPECT_EQ(screen_text(31, 22, 18), "enter the filename");
-    EXPECT_EQ(screen_attr(26, 23), 0x7E);
-    EXPECT_EQ(screen_attr(53, 23), 0x7E);
+    EXPECT_EQ(screen_attr(26, 23), palette::attr(palette::yellow, palette::light_grey));
+    EXPECT_EQ(screen_attr(53, 23), palette::attr(palette::yellow, palette::light_grey));
 
     reset_all();
     ASSERT_EQ(run_orvo({path}, k.type("o.txt").press(key_enter).list), status_script_end);
@@ -55,7 +56,7 @@ TEST_F(prompt_test, other_keys_are_ignored_and_an_extended_key_counts_by_its_sca
     // x and q are no choice; Down arrow is read as 0 and then 'P' (its scan code 0x50).
     ASSERT_EQ(
         run_orvo({path},
-                 keys().press(key_M).press(key_M).press(key_x).press(0x1071).press(key_down).list),
+                 keys().press(key_M).press(key_M).press(key_x).press(key_q).press(key_down).list),
         status_script_end);
     EXPECT_EQ(read("printed"), "line 1 \r\n");
 }
@@ -87,7 +88,7 @@ TEST_F(prompt_test, file_then_same_file_appends_both_runs) {
     ASSERT_EQ(run_orvo({path}, k.list), status_script_end);
     EXPECT_EQ(screen_text(16, 23, 11), "Using File ");
     EXPECT_EQ(screen_text(28, 23, 27), "o.txt" + std::string(22, ' '));
-    EXPECT_EQ(screen_attr(54, 23), 0x7E);
+    EXPECT_EQ(screen_attr(54, 23), palette::attr(palette::yellow, palette::light_grey));
     EXPECT_EQ(screen_text(57, 23, 13), "Press any Key");
 
     reset_all();

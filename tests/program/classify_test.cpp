@@ -17,7 +17,7 @@ void open_unclassified(const std::string& path) {
     vs.view_fp = dos_open_shared(path.c_str());
     ASSERT_NE(vs.view_fp, nullptr) << path;
     vs.full_path = path;
-    vs.file_kind = 3;
+    vs.file_kind = kind_none;
 }
 
 std::string bytes(size_t n, char c) {
@@ -78,7 +78,7 @@ TEST_F(classify_file_test, utf8_characters_count_as_text_with_utf8) {
     dir.file("g", "path ~ home\nline two\n");
     std::string path = dir.path + "/g";
     EXPECT_EQ(run_orvo({"--text", path}, {}), status_script_end);
-    EXPECT_EQ(vs.file_kind, 0);
+    EXPECT_EQ(vs.file_kind, kind_text);
     EXPECT_EQ(screen_line(2), "line two");
 }
 
@@ -136,7 +136,7 @@ TEST_F(classify_file_test, file_over_4_gb_is_sampled_from_its_real_middle) {
     if (!make_sparse(path, size, size / 2, '~')) GTEST_SKIP() << "no room for a sparse file";
     open_unclassified(path);
     classify_file();
-    EXPECT_EQ(vs.file_kind, 1);
+    EXPECT_EQ(vs.file_kind, kind_binary);
     EXPECT_EQ(dos_tell(vs.view_fp), 0);
 }
 
@@ -145,7 +145,7 @@ TEST_F(classify_file_test, huge_run_of_nuls_ends_the_sample_as_text) {
     if (!make_sparse(path, int64_t(64) << 30, -1, 0)) GTEST_SKIP() << "no room for a sparse file";
     open_unclassified(path);
     classify_file(); // reads a bounded part of the 32 GB run of NULs after the middle
-    EXPECT_EQ(vs.file_kind, 0);
+    EXPECT_EQ(vs.file_kind, kind_text);
 }
 
 // Sets the modification time of path to the given local date and time.

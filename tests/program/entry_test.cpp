@@ -8,13 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/palette.h"
 #include "program/program.h"
 #include "support/in_dir.h"
 #include "support/run_program.h"
 
 namespace {
-
-constexpr uint16_t key_x = 0x2D78;
 
 // Runs orvo_main with exactly these words as its argument vector and returns its status,
 // with what it wrote on standard output in `out`.
@@ -166,7 +165,7 @@ TEST_F(pattern_test, matches_are_viewed_in_name_order) {
     reset_all();
     EXPECT_EQ(run_orvo({"*.txt"}, {{key_esc}, {key_esc}, {key_esc}}), 0);
     EXPECT_EQ(con.cursor_shape, 2);
-    EXPECT_EQ(screen_attr(1, 1), 0x07);
+    EXPECT_EQ(screen_attr(1, 1), palette::plain);
     EXPECT_EQ(screen_line(1), "");
 }
 

@@ -282,6 +282,11 @@ struct page_seen {
     std::string t;
     bool operator==(const page_seen&) const = default;
 };
+
+void PrintTo(const page_seen& p, std::ostream* os) {
+    *os << "T \"" << p.t << "\", rows";
+    for (const std::string& row : p.rows) *os << "\n  " << row;
+}
 std::vector<page_seen> seen;
 
 void see_page() {
@@ -652,7 +657,7 @@ TEST_F(spooled_input_test, alt_e_does_nothing_on_spooled_input) {
         } else {
             run_orvo(args, keys{}.press(key_pgdn).list);
         }
-        EXPECT_TRUE(screen_grid() == after) << "Alt-E changed the screen";
+        EXPECT_EQ(screen_grid(), after) << "Alt-E changed the screen";
     }
 }
 
@@ -734,8 +739,11 @@ TEST_P(utf8_bound, piped_input_reaches_the_line_limit_as_a_file_does) {
     EXPECT_EQ(shots[1].l, "L 65000");
     EXPECT_EQ(shots[1].message, "(**LIMIT**)");
 
+    std::string line; // what a display line of the read width holds
+    for (int i = 0; i < 249; ++i) line += ch;
     std::string wide;
-    for (long i = 0; i < 65001l * 249; ++i) wide += ch;
+    wide.reserve(65001 * line.size() + 1);
+    for (int i = 0; i < 65001; ++i) wide += line;
     dir.file("wide.txt", wide + "\n");
     reset_all();
     shots.clear();

@@ -3,21 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/palette.h"
 #include "frame/dos.h"
 #include "program/program.h"
 #include "support/in_dir.h"
 
 namespace {
 
-constexpr uint16_t key_q = 0x1071;
-constexpr uint16_t key_x = 0x2D78;
-constexpr uint16_t key_shift_w = 0x1157;
-
 // Every cell from row `from` to row `to` is a blank in light grey on black.
 bool rows_plain(int from, int to) {
     for (int y = from; y <= to; ++y)
         for (int x = 1; x <= con_cols; ++x)
-            if (con.cells[y - 1][x - 1] != con_cell{' ', 0x07}) return false;
+            if (con.cells[y - 1][x - 1] != con_cell{' ', palette::plain}) return false;
     return true;
 }
 
@@ -28,7 +25,7 @@ TEST_F(view_file_test, opening_sets_up_the_file) {
     EXPECT_EQ(run_orvo({"notes.txt"}, {}), status_script_end);
     EXPECT_EQ(vs.full_path, "notes.txt");
     EXPECT_EQ(vs.show_name, "NOTES.TXT");
-    EXPECT_EQ(vs.file_kind, 0);
+    EXPECT_EQ(vs.file_kind, kind_text);
     EXPECT_EQ(vs.line_index.size(), line_index_entries);
     EXPECT_EQ(vs.line_buf.size(), line_buf_size);
     EXPECT_EQ(vs.show_buf.size(), show_buf_size);
@@ -58,7 +55,7 @@ TEST_F(view_file_test, a_name_that_cannot_be_read_is_reported) {
         EXPECT_EQ(screen_text(33, 12, 12 + upper.size()), "Can't read " + upper + " ");
         EXPECT_EQ(screen_text(33, 13, 14), "Press any key ");
         EXPECT_EQ(con.bells_total, 1);
-        EXPECT_EQ(vs.file_kind, 3);
+        EXPECT_EQ(vs.file_kind, kind_none);
         EXPECT_EQ(vs.full_path, "");
 
         reset_all();
@@ -110,7 +107,7 @@ TEST_F(view_file_test, quit_key_clears_the_screen_and_resets_the_file_fields) {
     EXPECT_TRUE(rows_plain(1, 25));
     EXPECT_EQ(con.cursor_shape, 2);
     EXPECT_EQ(vs.view_fp, nullptr);
-    EXPECT_EQ(vs.file_kind, 3);
+    EXPECT_EQ(vs.file_kind, kind_none);
     EXPECT_EQ(vs.last_line, 0);
     EXPECT_EQ(vs.bottom_line, 0);
     EXPECT_EQ(vs.file_pos, 0);
@@ -134,7 +131,7 @@ TEST_F(view_file_test, f10_keeps_the_page_and_clears_the_status_rows) {
     EXPECT_EQ(con.cur_y, 25);
     EXPECT_EQ(con.cursor_shape, 2);
     EXPECT_EQ(vs.view_fp, nullptr);
-    EXPECT_EQ(vs.file_kind, 3);
+    EXPECT_EQ(vs.file_kind, kind_none);
     EXPECT_EQ(vs.h_offset, 0);
     EXPECT_TRUE(vs.line_index.empty());
 }
@@ -142,13 +139,12 @@ TEST_F(view_file_test, f10_keeps_the_page_and_clears_the_status_rows) {
 TEST_F(view_file_test, second_file_of_a_list_keeps_the_modes) {
     dir.file("a.txt", numbered_lines(30));
     dir.file("b.txt", "b first\tline\r\n" + numbered_lines(30));
-    std::vector<script_key> keys = {
-        {key_right}, {key_shift_w}, {key_alt_r}, {key_ctrl_t}, {key_esc}};
+    std::vector<script_key> keys = {{key_right}, {key_W}, {key_alt_r}, {key_ctrl_t}, {key_esc}};
     EXPECT_EQ(run_orvo({"*.txt"}, keys), status_script_end);
     EXPECT_EQ(vs.full_path, "b.txt");
-    EXPECT_EQ(vs.wrap_on, 1);
-    EXPECT_EQ(vs.ruler_on, 1);
-    EXPECT_EQ(vs.tabs_raw, 1);
+    EXPECT_EQ(vs.wrap_on, mode_on);
+    EXPECT_EQ(vs.ruler_on, mode_on);
+    EXPECT_EQ(vs.tabs_raw, mode_on);
     EXPECT_EQ(vs.h_offset, 0);
     EXPECT_EQ(vs.last_line, 0);
     EXPECT_EQ(vs.ruler_row, 10);

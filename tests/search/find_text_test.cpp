@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/palette.h"
 #include "search/search.h"
 #include "support/viewer_fixture.h"
 
@@ -55,10 +56,10 @@ TEST_F(find_text_test, prompt_asks_on_the_status_rows) {
     file(lines_with(30, {}));
     run(keys().press(key_F).type("ab"));
     EXPECT_EQ(screen_text(25, 22, 24), "Enter the String to Find");
-    EXPECT_EQ(screen_attr(25, 22), 0x0E);
+    EXPECT_EQ(screen_attr(25, 22), palette::prompt);
     EXPECT_EQ(screen_text(24, 23, 3), "ab ");
-    EXPECT_EQ(screen_attr(24, 23), 0x7E);
-    EXPECT_EQ(screen_attr(53, 23), 0x7E);
+    EXPECT_EQ(screen_attr(24, 23), palette::attr(palette::yellow, palette::light_grey));
+    EXPECT_EQ(screen_attr(53, 23), palette::attr(palette::yellow, palette::light_grey));
     EXPECT_EQ(screen_line(24), "");
     EXPECT_EQ(con.cursor_shape, 2);
 }
@@ -68,7 +69,7 @@ TEST_F(find_text_test, hit_is_shown_on_row_8_in_its_own_case_with_the_match_set_
     run(keys().find(key_F, "needle"));
     EXPECT_EQ(vs.hit_line, 50);
     EXPECT_EQ(vs.resume_line, 50);
-    EXPECT_EQ(vs.search_again, 1);
+    EXPECT_EQ(vs.search_again, mode_on);
     EXPECT_STREQ(vs.search_text, "NEEDLE");
     EXPECT_EQ(vs.top_line, 43);
     EXPECT_EQ(vs.bottom_line, 63);
@@ -78,8 +79,8 @@ TEST_F(find_text_test, hit_is_shown_on_row_8_in_its_own_case_with_the_match_set_
     EXPECT_EQ(screen_line(7), "line 49");
     EXPECT_EQ(screen_line(9), "line 51");
     EXPECT_EQ(screen_attr(1, 9), palette::text);
-    EXPECT_EQ(con.fg, 14);
-    EXPECT_EQ(con.bg, 1);
+    EXPECT_EQ(con.fg, palette::yellow);
+    EXPECT_EQ(con.bg, palette::blue);
 }
 
 struct case_mode {
@@ -232,8 +233,8 @@ TEST_F(find_text_test, not_found_alerts_and_puts_the_view_back) {
         int len = static_cast<int>(std::strlen(c.alert)) - 25;
         EXPECT_TRUE(shows_alert_at(40 - (len + 24) / 2, c.alert)) << c.what;
         EXPECT_EQ(screen_text(65, 23, 9), "(**EOF**)") << c.what;
-        EXPECT_EQ(vs.search_failed, 1);
-        EXPECT_EQ(vs.search_again, 1);
+        EXPECT_EQ(vs.search_failed, mode_on);
+        EXPECT_EQ(vs.search_again, mode_on);
 
         keys after = c.script;
         run(after.press(key_a));
@@ -297,7 +298,7 @@ TEST_F(find_text_test, key_during_the_search_stops_it) {
 TEST_F(find_text_test, stopped_new_search_asks_again_at_f3) {
     file(lines_with(2000, {}));
     run(keys().find(key_F, "mark").during_read(key_x, 5).press(key_enter).press(key_f3));
-    EXPECT_EQ(vs.search_again, 0);
+    EXPECT_EQ(vs.search_again, mode_off);
     EXPECT_EQ(screen_text(25, 22, 24), "Enter the String to Find");
 }
 
@@ -305,8 +306,7 @@ TEST_F(find_text_test, search_keys_do_nothing_in_wrap_mode) {
     file(lines_with(300, {{30, "mark"}}));
     grid before = grid_after(keys().press(key_W));
     for (uint16_t command : {key_F, key_S, key_backslash, key_f3}) {
-        EXPECT_TRUE(grid_after(keys().press(key_W).press(command)) == before)
-            << std::hex << command;
+        EXPECT_EQ(grid_after(keys().press(key_W).press(command)), before) << std::hex << command;
         EXPECT_EQ(vs.bottom_line, 21);
         EXPECT_EQ(vs.hit_line, 0);
     }
@@ -319,7 +319,7 @@ TEST_F(find_text_test, empty_answer_searches_nothing) {
     EXPECT_EQ(vs.h_offset, 5);
     EXPECT_EQ(screen_text(65, 23, 16), std::string(16, ' '));
     EXPECT_EQ(screen_text(1, 22, 10), "    Keys: ");
-    EXPECT_EQ(vs.search_again, 0);
+    EXPECT_EQ(vs.search_again, mode_off);
     EXPECT_EQ(vs.bottom_line, 21);
     EXPECT_EQ(con.cursor_shape, 0);
     run(keys().press(key_F).press(key_enter).press(key_f3));
@@ -349,7 +349,7 @@ TEST_F(find_text_test, text_on_a_last_line_without_line_end_is_found) {
 TEST_F(find_text_test, new_file_searches_from_its_first_line) {
     // As left by a hit on line 250 of the previous file of a list.
     std::strcpy(vs.search_text, "MARK");
-    vs.search_again = 1;
+    vs.search_again = mode_on;
     vs.hit_line = vs.resume_line = 250;
     vs.search_from = 263;
     search_new_file();
@@ -363,13 +363,13 @@ TEST_F(find_text_test, new_file_searches_from_its_first_line) {
 
 TEST_F(find_text_test, new_file_without_the_text_goes_back_to_its_first_page) {
     std::strcpy(vs.search_text, "MARK");
-    vs.search_again = 1;
+    vs.search_again = mode_on;
     vs.hit_line = vs.resume_line = 250;
     search_new_file();
     file(lines_with(300, {}));
     run_orvo({path}, keys().press(key_f3).press(key_a).list); // with the search state set above
     expect_plain_page(1);
-    EXPECT_EQ(vs.search_failed, 1);
+    EXPECT_EQ(vs.search_failed, mode_on);
 }
 
 TEST_F(find_text_test, find_again_in_the_next_file_of_a_pattern_starts_at_its_first_line) {

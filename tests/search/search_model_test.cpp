@@ -66,6 +66,10 @@ std::string describe(const outcome& o) {
            std::to_string(o.row) + " H " + std::to_string(o.h);
 }
 
+void PrintTo(const outcome& o, std::ostream* os) {
+    *os << describe(o);
+}
+
 // The search looked at line by line: what it must come to.
 outcome model(const trial& t) {
     const std::string& bytes = *t.bytes;
@@ -181,11 +185,10 @@ class search_model_test : public orvo_test {
     void expect_as_modelled(const trial& t, const std::string& path) {
         outcome want = model(t);
         outcome got = search(t, path);
-        EXPECT_TRUE(got == want) << "width " << t.width << ", text \"" << t.text << "\", "
-                                 << (t.exact ? "exact" : "any case") << ", from line " << t.from
-                                 << ", key after " << t.key_polls << " polls"
-                                 << (t.counted ? ", counted" : "") << ": " << describe(got)
-                                 << " instead of " << describe(want);
+        EXPECT_EQ(got, want) << "width " << t.width << ", text \"" << t.text << "\", "
+                             << (t.exact ? "exact" : "any case") << ", from line " << t.from
+                             << ", key after " << t.key_polls << " polls"
+                             << (t.counted ? ", counted" : "");
     }
 };
 
@@ -220,6 +223,13 @@ struct screen_and_counts {
     bool operator==(const screen_and_counts&) const = default;
 };
 
+void PrintTo(const screen_and_counts& o, std::ostream* os) {
+    *os << "top " << o.top << ", bottom " << o.bottom << ", hit " << o.hit << ", resume "
+        << o.resume << ", H " << o.h << ", failed " << o.failed << ", again " << o.again
+        << ", entries " << ::testing::PrintToString(o.entries) << ", screen"
+        << ::testing::PrintToString(o.screen);
+}
+
 screen_and_counts screen_and_counts_now() {
     screen_and_counts o{screen_grid_without_date(),
                         vs.top_line,
@@ -234,32 +244,19 @@ screen_and_counts screen_and_counts_now() {
     return o;
 }
 
-struct search_after_count_test : viewer_test {
-    screen_and_counts outcome_of(const keys& k) {
-        run(k);
-        return screen_and_counts_now();
-    }
+using search_after_count_test = viewer_test;
+
+struct search_case {
+    const char* name;
+    uint16_t command;
+    const char* text;
+    keys after; // typed after the text's Enter
 };
 
 // The search key is typed at once, or once the viewer has been idle and counted the lines.
 TEST_F(search_after_count_test, search_after_the_count_leaves_what_searching_leaves) {
-    struct {
-        const char* name;
-        std::string content;
-    } files[] = {
-        {"300 lines", numbered_lines(300)},
-        {"no final line end", numbered_lines(299) + "line 300"},
-        {"lines cut at the read width", long_lines(400, 600, "\n")},
-        {"many blocks", numbered_lines(40000, "\n")},
-        {"past the line limit", numbered_lines(65010)},
-        {"empty", ""},
-    };
-    struct {
-        const char* name;
-        uint16_t command;
-        const char* text;
-        keys after; // typed after the text's Enter
-    } searches[] = {
+    const std::vector<named_file> files = counted_files();
+    const std::vector<search_case> searches = {
         {"F, a hit near the end", key_F, "LINE 299", keys{}},
         {"S, no hit", key_S, "nowhere", keys{}.press(key_a)},
         {"F, then F3", key_F, "line 3", keys{}.press(key_f3)},
@@ -269,41 +266,31 @@ TEST_F(search_after_count_test, search_after_the_count_leaves_what_searching_lea
         {"F, a key just after the end", key_F, "nowhere",
          keys{}.during_read(key_x, 301).press(key_enter)},
     };
-    for (const auto& f : files) {
-        file(f.content);
-        for (const auto& c : searches) {
-            SCOPED_TRACE(std::string(f.name) + ", " + c.name);
-            keys at_once = keys{}.find(c.command, c.text);
-            keys after_idle = keys{}.after_idle(c.command).type(c.text).press(key_enter);
-            for (const script_key& k : c.after.list) {
-                at_once.list.push_back(k);
-                after_idle.list.push_back(k);
-            }
-            screen_and_counts read = outcome_of(at_once);
-            EXPECT_TRUE(outcome_of(after_idle) == read);
-        }
-    }
+    expect_idle_changes_nothing(
+        files, searches,
+        [](const search_case& c, bool idle) {
+            keys k = idle ? keys{}.after_idle(c.command).type(c.text).press(key_enter)
+                          : keys{}.find(c.command, c.text);
+            for (const script_key& key : c.after.list) k.list.push_back(key);
+            return k;
+        },
+        screen_and_counts_now);
 }
 
 // The file is rewritten in place while the text is typed: the search after a count of
 // the old file reads what it now holds, as the search without a count does.
 TEST_F(search_after_count_test, a_file_written_after_the_count_is_searched_afresh) {
-    static std::string target;
-    target = dir.path + "/view.txt";
-    key_script_watch([] {
-        if (key_script_left() != 1) return; // Enter is the last key
-        // The first line stays as it was, so the count still agrees with the line index there.
-        std::ofstream(target, std::ios::binary | std::ios::trunc)
-            << numbered_lines(1) + long_lines(300, 40, "\n");
-    });
+    // At Enter. The first line stays as it was, so the count still agrees with the line
+    // index there.
+    rewrite_before_last_key(dir.path + "/view.txt", numbered_lines(1) + long_lines(300, 40, "\n"));
     file(numbered_lines(300));
-    screen_and_counts read = outcome_of(keys{}.find(key_F, "line 250 x"));
+    screen_and_counts read = outcome_of(keys{}.find(key_F, "line 250 x"), screen_and_counts_now);
     file(numbered_lines(300));
-    screen_and_counts after_count =
-        outcome_of(keys{}.after_idle(key_F).type("line 250 x").press(key_enter));
+    screen_and_counts after_count = outcome_of(
+        keys{}.after_idle(key_F).type("line 250 x").press(key_enter), screen_and_counts_now);
     key_script_watch(nullptr);
     EXPECT_EQ(read.hit, 251);
-    EXPECT_TRUE(after_count == read);
+    EXPECT_EQ(after_count, read);
 }
 
 } // namespace

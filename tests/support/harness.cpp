@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/cp437.h"
 #include "console/palette.h"
 #include "program/program.h"
 
@@ -59,6 +60,13 @@ std::string temp_dir::file(const std::string& name, const std::string& content) 
 std::optional<std::string> temp_dir::read(const std::string& name) const {
     std::ifstream in(path + "/" + name, std::ios::binary);
     if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -121,9 +129,9 @@ std::string sandbox_test::tool(const std::string& name, const std::string& body)
     return p;
 }
 
-std::string numbered_lines(int n, const std::string& eol) {
+std::string numbered_lines(int n, const std::string& eol, const std::string& tail) {
     std::string s;
-    for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + eol;
+    for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + tail + eol;
     return s;
 }
 
@@ -203,6 +211,30 @@ std::string status_l() {
 
 std::string status_message() {
     return trimmed(screen_text(65, 23, 16));
+}
+
+void PrintTo(const con_cell& c, std::ostream* os) {
+    char attr[8];
+    std::snprintf(attr, sizeof attr, "/%02X", c.attr);
+    *os << cp437_utf8(c.ch) << attr;
+}
+
+void PrintTo(const grid& g, std::ostream* os) {
+    for (int r = 0; r < con_rows; ++r) {
+        char row[8];
+        std::snprintf(row, sizeof row, "\n%2d |", r + 1);
+        *os << row;
+        for (const con_cell& c : g.cells[r]) *os << cp437_utf8(c.ch);
+        *os << "|";
+        for (int x = 0; x < con_cols;) {
+            int run = 1;
+            while (x + run < con_cols && g.cells[r][x + run].attr == g.cells[r][x].attr) ++run;
+            char attr[16];
+            std::snprintf(attr, sizeof attr, " %02X*%d", g.cells[r][x].attr, run);
+            *os << attr;
+            x += run;
+        }
+    }
 }
 
 grid screen_grid() {

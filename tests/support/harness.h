@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ struct temp_dir {
     std::optional<std::string> read(const std::string& name) const;
 };
 
+// The contents of the file at path, empty when it is missing.
+std::string file_text(const std::string& path);
+
 // Environment variables set (a null value unsets one) for as long as the object lives, and
 // put back as they were when it goes.
 class scoped_env {
@@ -52,8 +56,8 @@ struct scoped_locale : scoped_env {
         : scoped_env({{"LC_ALL", lc_all}, {"LC_CTYPE", nullptr}, {"LANG", nullptr}}) {}
 };
 
-// "line 1<eol>line 2<eol>..." up to line n.
-std::string numbered_lines(int n, const std::string& eol = "\r\n");
+// "line 1<tail><eol>line 2<tail><eol>..." up to line n.
+std::string numbered_lines(int n, const std::string& eol = "\r\n", const std::string& tail = "");
 // Lines "line N " filled out with 'x' to length characters (the line end not counted),
 // up to line n.
 std::string long_lines(int n, int length = 200, const std::string& eol = "\r\n");
@@ -87,6 +91,11 @@ struct grid {
     con_cell cells[con_rows][con_cols];
     bool operator==(const grid&) const = default;
 };
+// A cell as its glyph and attribute: "A/1E".
+void PrintTo(const con_cell& c, std::ostream* os);
+// A grid as its rows of glyphs (UTF-8), each followed by its attributes as runs, "1E*80"
+// for 80 cells of yellow on blue, so that a failed comparison shows both screens.
+void PrintTo(const grid& g, std::ostream* os);
 grid screen_grid();
 // The same with the file's date on row 23 blanked: the date is the time the test wrote the
 // file, so two runs on files written one after the other may differ in it by a second.

@@ -6,7 +6,7 @@
 #include <string>
 
 // Opens path for reading and sets up the viewer state as view_file does before its first
-// page: view_fp, file_kind (0 text, 1 binary), line_buf, show_buf and a zero-filled
+// page: view_fp, file_kind (kind_text or kind_binary), line_buf, show_buf and a zero-filled
 // line index. The stream stands at offset 0 and the text colours are in force. Returns
 // false when the file cannot be opened. reset_all() closes it again.
 bool open_view(const std::string& path, int16_t kind);

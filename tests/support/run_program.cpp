@@ -8,17 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/harness.h"
 #include "support/in_dir.h"
-
-namespace {
-
-std::string contents(const std::string& path) {
-    std::stringstream s;
-    s << std::ifstream(path, std::ios::binary).rdbuf();
-    return s.str();
-}
-
-} // namespace
 
 void exec_program(const std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>(ORVO_BINARY)};
@@ -62,5 +53,5 @@ program_outcome run_program(const std::vector<std::string>& args, const child_se
         close(master);
         close(slave);
     }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contents(out_path), contents(err_path)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(out_path), file_text(err_path)};
 }

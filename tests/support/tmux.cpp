@@ -1,5 +1,6 @@
 #include "support/tmux.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,9 +12,10 @@
 #include <sstream>
 #include <thread>
 
-namespace {
+#include "support/harness.h"
+#include "support/wait.h"
 
-constexpr int poll_ms = 20;
+namespace {
 
 // Wraps a word in single quotes for /bin/sh.
 std::string sh_quote(const std::string& word) {
@@ -32,28 +34,6 @@ std::string run_shell(const std::string& line) {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     pclose(p);
     return out;
-}
-
-std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Polls ready() every few milliseconds until it holds or timeout_ms have passed.
-template <typename F>
-bool poll_until(F ready, int timeout_ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        sleep_ms(poll_ms);
-    }
-    return true;
 }
 
 // The script the pane runs: the terminal mode before and after the command (run by its
@@ -193,16 +173,29 @@ void tmux_pane::resize(int cols, int rows) {
     tmux("resize-window -t main -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
+bool tmux_pane::blank() {
+    std::string tty = tmux("display -p -t main '#{pane_tty}'");
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY);
+    if (fd < 0) return false;
+    const std::string clear = "\x1b[H\x1b[2J";
+    bool written = write(fd, clear.data(), clear.size()) == static_cast<ssize_t>(clear.size());
+    close(fd);
+    return written &&
+           poll_until([&] { return this->text().find_first_not_of(" \n") == std::string::npos; },
+                      5000);
+}
+
 void tmux_pane::burst(const std::vector<std::string>& commands, int gap_ms) {
     // A control-mode client reads commands from its standard input, one per line.
     std::string client = "env LC_ALL=C.UTF-8 tmux -L " + sh_quote(socket) + " -f " +
                          sh_quote(dir + "/tmux.conf") + " -C attach -t main >/dev/null 2>&1";
     FILE* p = popen(client.c_str(), "w");
     if (!p) return;
-    for (const auto& command : commands) {
-        std::fprintf(p, "%s\n", command.c_str());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (i > 0 && gap_ms > 0) sleep_ms(gap_ms);
+        std::fprintf(p, "%s\n", commands[i].c_str());
         std::fflush(p);
-        if (gap_ms > 0) sleep_ms(gap_ms);
     }
     pclose(p);
 }
@@ -218,7 +211,7 @@ bool tmux_pane::wait_gone(const std::string& text, int timeout_ms) {
 int tmux_pane::wait_exit(int timeout_ms) {
     std::string path = dir + "/status";
     if (!poll_until([&] { return std::filesystem::exists(path); }, timeout_ms)) return -1;
-    return std::atoi(read_whole(path).c_str());
+    return std::atoi(file_text(path).c_str());
 }
 
 std::vector<std::string> tmux_pane::rows() {
@@ -265,10 +258,10 @@ bool tmux_pane::cursor_visible() {
 }
 
 std::string tmux_pane::stty_before() {
-    return read_whole(dir + "/stty_before");
+    return file_text(dir + "/stty_before");
 }
 std::string tmux_pane::stty_after() {
-    return read_whole(dir + "/stty_after");
+    return file_text(dir + "/stty_after");
 }
 bool tmux_pane::mode_restored() {
     return !stty_before().empty() && stty_before() == stty_after();

@@ -61,6 +61,9 @@ struct tmux_pane {
     void send_hex(const std::string& hex);
     // Changes the terminal's size (the program gets SIGWINCH).
     void resize(int cols, int rows);
+    // Clears what the pane shows behind the program's back (written to its terminal), and
+    // waits until it shows nothing: whatever shows afterwards, the program drew since.
+    bool blank();
     // Runs tmux commands ("send-keys -t main -H 1b 5b", "resize-window -t main -x 70 -y 20")
     // one after the other, gap_ms apart, through one tmux client kept open for all of
     // them: no command waits for a tmux process to start, so the program gets them as
