@@ -20,13 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/tunables.h"
 #include "frame/text_filters.h"
 
 namespace {
 
-// The longest SGR sequence and hyperlink, from ESC to the end, that the filter leaves out.
-constexpr size_t sgr_most = 257;
-constexpr size_t link_most = 2048;
+// The longest SGR sequence, from ESC to the end, that the filter leaves out: held_most
+// bytes held and the final one (hyperlinks: link_most).
+constexpr size_t sgr_most = held_most + 1;
 
 long inputs = 0, without_bs = 0; // reported at exit
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/tunables.h"
+
 constexpr uint16_t key_esc = 0x011B;
 constexpr uint16_t key_backspace = 0x0E08;
 constexpr uint16_t key_tab = 0x0F09;
@@ -71,8 +73,6 @@ constexpr uint16_t key_minus = 0x0C2D;
 // key_char gives after its 0 is no letter, so a reader of characters takes no choice by it.
 constexpr uint16_t key_wheel_up = 0xF100;
 constexpr uint16_t key_wheel_down = 0xF200;
-// One step of the wheel moves this many lines, as that many presses of Up or Down.
-constexpr int wheel_lines = 3;
 
 // A key as presses of a key the tables know: a step of the wheel is wheel_lines presses
 // of Up or Down, any other key one press of itself.

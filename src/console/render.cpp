@@ -20,12 +20,12 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/tunables.h"
 
 namespace {
 
 constexpr uint8_t default_attr = 0x07; // light grey on black: the terminal's own colours
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // DOS orders blue green red
-constexpr int max_bells = 8;
 
 // One render in progress: the bytes so far and what the terminal shows by then.
 struct writer {

@@ -5,6 +5,7 @@
 // While a child program runs the signals are let in; the child itself starts with every
 // signal at its default action and none held off.
 #include "console/signals.h"
+#include "console/tunables.h"
 
 #include <csignal>
 #include <cstddef>
@@ -12,9 +13,6 @@
 signal_flags sig_arrived;
 
 namespace {
-
-// The bytes of the stack the fault handler runs on, enough for it and the restore it calls.
-constexpr size_t fault_stack_size = 64 * 1024;
 
 // The signals whose default action ends the process and that come from outside, at any
 // time, together with the real-time ones (SIGRTMIN to SIGRTMAX). They only set a flag

@@ -42,19 +42,9 @@
 #include "console/render.h"
 #include "console/safe_text.h"
 #include "console/signals.h"
+#include "console/tunables.h"
 
 namespace {
-
-constexpr int esc_wait_ms = 30;    // how long a lone Esc waits for the rest of a sequence
-constexpr int put_back_ms = 250;   // how long the way out waits for a terminal that is behind
-constexpr int flush_every_ms = 40; // flushes during long reads, at most this often
-// key_waiting calls during a long read between two looks at the clock: a call costs tens
-// of nanoseconds, a clock read on some virtual machines as much, so the clock is read
-// every few microseconds and the tty still looked at about once a millisecond.
-constexpr int polls_per_clock = 16;
-// How long a sequence begun (ESC [, ESC O) waits for the rest of it: over ssh its pieces
-// can come a few hundred milliseconds apart.
-constexpr int sequence_wait_ms = 500;
 
 // Alt sends ESC before its key (xterm's metaSendsEscape, DECSET 1036), which xterm as
 // installed and mlterm otherwise leave off: they set the eighth bit for Alt. The setting

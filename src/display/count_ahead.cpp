@@ -6,13 +6,12 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/tunables.h"
 #include "display/display.h"
 #include "frame/dos.h"
 #include "frame/state.h"
 
 namespace {
-
-constexpr int step_lines = 1024; // lines counted between two looks at the keyboard
 
 bool start_count() {
     vs.ahead.fp = dos_open_again(vs.view_fp);

@@ -1,5 +1,6 @@
 // The four decompressors behind one call, and the table of magic bytes that picks one.
 #include "frame/decompress.h"
+#include "console/tunables.h"
 
 #include <bzlib.h>
 #include <lzma.h>
@@ -11,10 +12,6 @@
 #include <vector>
 
 namespace {
-
-// What one call of a decoder gives at most: a bomb expands a piece at a time, each piece
-// through the filters and the count of lines before the next.
-constexpr size_t piece_size = 64 * 1024;
 
 // One way a stream begins. A '?' at position digit stands for a block size, '1' to '9'.
 struct magic {

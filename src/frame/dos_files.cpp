@@ -19,6 +19,7 @@
 
 #include "console/ascii.h"
 #include "console/console.h"
+#include "console/tunables.h"
 #include "console/utf8.h"
 #include "frame/byte_scan.h"
 #include "frame/dos_spool.h"
@@ -40,13 +41,6 @@ struct dos_stream {
 };
 
 namespace {
-
-constexpr size_t block_size = 64 * 1024;
-// The first read after a seek takes 4 KiB, which holds a page of 21 lines of up to 195
-// bytes: paging costs one small read. Each read after it takes four times as much as the
-// one before, up to the whole block, so reading on soon goes in 64 KiB steps.
-constexpr size_t first_read = 4 * 1024;
-constexpr size_t read_growth = 4;
 
 // Refills the block from the current read position. False when nothing more can be read:
 // the end of the file, or a read error, which ends reading as the end does and is

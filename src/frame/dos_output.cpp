@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/signals.h"
+#include "console/tunables.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,8 +36,6 @@ struct dos_out {
 };
 
 namespace {
-
-constexpr size_t flush_size = 16384;
 
 // Spoolers a key stopped waiting for: they finish on their own and are reaped later.
 std::vector<pid_t> spoolers_left;
@@ -155,7 +154,8 @@ bool spooler_succeeded(const dos_out* out) {
         if (ended < 0 && errno == EINTR) continue;
         if (ended != 0) break;
         // Without a pidfd (an old kernel) the end is looked for now and then.
-        left = out->stopped || key_typed_or_ready(watch, POLLIN, watch < 0 ? 50 : -1, false);
+        left = out->stopped ||
+               key_typed_or_ready(watch, POLLIN, watch < 0 ? spooler_look_ms : -1, false);
     }
     if (watch >= 0) close(watch);
     if (left) spoolers_left.push_back(out->spooler);

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/tunables.h"
 #include "console/utf8.h"
 #include "frame/decompress.h"
 #include "frame/state.h"
@@ -31,14 +32,6 @@
 
 namespace {
 
-// What one read of the source takes at most.
-constexpr size_t chunk_size = 64 * 1024;
-// What one pump adds to the spool at most, decoded, and the steps it takes at most (a
-// step reads a chunk or decodes a piece): a few milliseconds of work.
-constexpr int64_t pump_most = 256 * 1024;
-constexpr int pump_steps = 16;
-// The first read is small: a page of it is what is waited for first.
-constexpr size_t first_chunk = 8 * 1024;
 // The viewer shows 65000 display lines at most. A display line takes at most 249
 // characters under the text rule (249 bytes, or with --utf8 up to four bytes each) and 251
 // bytes under the byte rule (with the byte after its CR or 0x8D), so the spool stops once

@@ -1,14 +1,10 @@
 // The colour filter and the overstrike filter of spooled input, and the two in a row.
 #include "frame/text_filters.h"
 
+#include "console/tunables.h"
 #include "console/utf8.h"
 
 namespace {
-
-constexpr size_t held_most = 256; // a longer "sequence" is no sequence: it goes through
-// A hyperlink not ended within this many bytes (from its ESC to its ST) or by its line's
-// end is no hyperlink: its bytes go through, and the text after it is not lost.
-constexpr size_t link_most = 2048;
 
 constexpr std::string_view link_start = "\x1b]8;";
 

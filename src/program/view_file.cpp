@@ -8,6 +8,7 @@
 #include "commands/commands.h"
 #include "console/ascii.h"
 #include "console/console.h"
+#include "console/tunables.h"
 #include "console/utf8.h"
 #include "display/display.h"
 #include "frame/dos.h"
@@ -18,9 +19,6 @@
 namespace {
 
 constexpr int64_t sample_size = 1024;
-// A run of CR, LF and NUL bytes is read to its end before the budget is checked; a file
-// that is one long such run (a sparse image, say) stops the sample here instead.
-constexpr int64_t sample_run_limit = 1 << 20;
 
 bool is_binary_byte(int c) {
     return (c >= 0x7E && c <= 0xAF) || (c >= 0xE0 && c <= 0xFF);
