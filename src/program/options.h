@@ -1,8 +1,9 @@
 // The command line: options in the GNU manner before the files, then the files.
 //
 //   orvo [OPTION]... [FILE]...
-//   -h, --help, -V, --version, -u, --utf8, -t, --text, --mouse, --vga, --raw, -F,
-//   --quit-if-one-screen, --alt-screen (and the --no- form of each mode), +N (open the first file at line N), -- (the files follow);
+//   -h, --help, -V, --version, -u, --utf8, -t, --text, --mouse, --vga, --raw,
+//   -F, --quit-if-one-screen, --alt-screen (and the --no- form of each mode),
+//   +N (open the first file at line N), -- (the files follow);
 //   the variable ORVO holds default options.
 #pragma once
 

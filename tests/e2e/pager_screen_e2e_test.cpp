@@ -40,8 +40,8 @@ struct short_case {
     bool viewed;                      // it does not fit: the viewer shows it instead
 };
 
-class one_screen : public pager_screen_e2e_test, public ::testing::WithParamInterface<short_case> {
-};
+class one_screen : public pager_screen_e2e_test,
+                   public ::testing::WithParamInterface<short_case> {};
 
 // What fits is written below the shell's lines and the shell goes on at once, the terminal
 // neither cleared nor switched to another mode or screen; what does not is viewed.
@@ -71,8 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(short_case{"two_lines", "printf 'a\\nb\\n'", {"a", "b"}, false},
                       short_case{"empty", "true", {}, false},
                       short_case{"slow", "(echo a; sleep 0.3; echo b)", {"a", "b"}, false},
-                      short_case{"hostile", "printf 'x\\033[2Jy\\033]0;t\\007\\n'",
-                                 {"x\u2190[2Jy\u2190]0;t"}, false},
+                      short_case{"hostile",
+                                 "printf 'x\\033[2Jy\\033]0;t\\007\\n'",
+                                 {"x\u2190[2Jy\u2190]0;t"},
+                                 false},
                       short_case{"twenty_two_lines", "seq 22", {}, true},
                       short_case{"a_line_of_80", "printf '%080d\\n' 0", {}, true}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -141,8 +143,7 @@ TEST_F(pager_screen_e2e_test, alt_screen_gives_the_shells_lines_back_after_sigte
 TEST_F(pager_screen_e2e_test, f10_with_alt_screen_writes_the_page_below_the_shells_lines) {
     TMUX_OR_SKIP();
     dir.file("notes.txt", numbered_lines(100));
-    tmux_pane pane("echo before; " + orvo + " --alt-screen notes.txt; echo \"after $?\"",
-                   dir.path);
+    tmux_pane pane("echo before; " + orvo + " --alt-screen notes.txt; echo \"after $?\"", dir.path);
     ASSERT_TRUE(pane.wait_for("Orvo by Kirrowenna"));
     pane.keys({"Down", "F10"});
     ASSERT_TRUE(pane.wait_for("after 0")) << pane.text();
