@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct short_case {
     std::vector<std::string> printed; // the rows it leaves between "before" and "after 0"
     bool viewed;                      // it does not fit: the viewer shows it instead
 };
+
+void PrintTo(const short_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class one_screen : public pager_screen_e2e_test,
                    public ::testing::WithParamInterface<short_case> {};

@@ -1,7 +1,9 @@
-// Opening a file, the report of a file that cannot be read, and the two ways of closing:
-// a quit key and F10.
+// Opening a file, the report of a file that cannot be read, the two ways of closing (a
+// quit key and F10), and -F's printing of an input that fits the first page.
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ostream>
 
 #include "console/palette.h"
 #include "frame/dos.h"
@@ -182,6 +184,10 @@ struct one_screen_case {
     std::string printed; // what standard output gets when it fits
     bool viewed;         // it does not fit: the viewer shows it and waits for a key
 };
+
+void PrintTo(const one_screen_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class one_screen_test : public view_file_test,
                         public ::testing::WithParamInterface<one_screen_case> {};
