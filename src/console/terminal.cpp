@@ -334,10 +334,9 @@ void enter_raw() {
 }
 
 // The terminal as it was: colours, cursor, Alt, keypad, mouse, the shell's screen and mode.
-// After a fatal
-// signal, or when the terminal did not take the way out's bytes, one attempt that does not
-// wait, which also ends the scroll region and leaves the cursor on the row below the page,
-// where the shell goes on.
+// After a fatal signal, or when the terminal did not take the way out's bytes, one attempt
+// that does not wait, which also ends the scroll region and leaves the cursor on the row
+// below the page, where the shell goes on.
 void leave_raw() {
     if (!term.raw) return;
     send(std::string("\x1b[m\x1b[?25h") + alt_restore + "\x1b>" + mouse_bytes(false) +
