@@ -454,3 +454,11 @@ void render(render_screen& shown, const render_screen& next, bool full, int bell
     place_cursor(w, next);
     out.append(static_cast<size_t>(std::clamp(bells, 0, max_bells)), '\a');
 }
+
+std::string render_text_line(const con_cell* cells, int n, bool utf8) {
+    while (n > 0 && (cells[n - 1].ch == ' ' || cells[n - 1].ch == 0)) --n; // glyph 0 is a blank
+    std::string line;
+    char glyph[3];
+    for (int x = 0; x < n; ++x) line.append(glyph, glyph_bytes(cells[x].ch, utf8, glyph));
+    return line;
+}

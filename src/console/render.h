@@ -44,3 +44,7 @@ void render_grid(render_screen& into);
 // keep_region, no scroll region is left set afterwards.
 void render(render_screen& shown, const render_screen& next, bool full, int bells,
             const render_mode& mode, std::string& out);
+
+// The cells as a line of plain text, each glyph as a frame writes it (UTF-8, or its ASCII
+// stand-in), without the blanks that end them: a row of the grid written out of it.
+std::string render_text_line(const con_cell* cells, int n, bool utf8);

@@ -59,12 +59,19 @@ constexpr const char* alt_restore = "\x1b[?1036r";
 constexpr const char* mouse_on = "\x1b[?1000h\x1b[?1006h";
 constexpr const char* mouse_off = "\x1b[?1006l\x1b[?1000l";
 
+// The alternate screen (with --alt-screen), DECSET 1049: the cursor is saved and the
+// alternate screen shown, cleared; leaving it shows the shell's screen again as it was,
+// with the cursor where it was.
+constexpr const char* alt_screen_on = "\x1b[?1049h";
+constexpr const char* alt_screen_off = "\x1b[?1049l";
+
 // What the program asks of the terminal: set before term_open, or while it is open, and
 // kept across term_open.
 struct terminal_settings {
     int area_top = 0, area_bottom = 0; // the scroll area (term_scroll_area)
     bool mouse = false;                // --mouse: mouse reporting while the program draws
     bool vga = false;                  // --vga: the VGA palette where 24-bit colour is taken
+    bool alt_screen = false;           // --alt-screen: the program draws on the alternate screen
 };
 
 // Everything the backend keeps about the terminal.
@@ -81,6 +88,7 @@ struct terminal_state {
     render_mode mode;              // UTF-8 or not, colours, erasing
     key_dialect dialect;           // how the terminal sends keys
     bool mouse = false;            // the mouse is reported while raw mode is on (--mouse)
+    bool alt_screen = false;       // the alternate screen is shown while raw mode is on
     bool full_redraw = true;       // what the terminal shows is unknown: clear and draw it all
     bool too_small = false;        // smaller than 80 by 25: the message instead of the grid
     bool small_shown = false;      // the message is on the terminal
@@ -99,8 +107,8 @@ terminal_state term;
 struct restore_at_once {
     int fd = -1;
     termios normal{}; // a copy of the mode the terminal had
-    char bytes[64]{}; // CAN, no scroll region, the cursor below the page, colours, Alt,
-                      // keypad, mouse
+    char bytes[96]{}; // CAN, no scroll region, the cursor below the page, colours, Alt,
+                      // keypad, mouse, the shell's screen
     size_t length = 0;
 };
 
@@ -174,13 +182,19 @@ const char* mouse_bytes(bool on) {
     return on ? mouse_on : mouse_off;
 }
 
+// The bytes that show the alternate screen or the shell's again; none without --alt-screen.
+const char* screen_bytes(bool alternate) {
+    if (!term.alt_screen) return "";
+    return alternate ? alt_screen_on : alt_screen_off;
+}
+
 // Readies put_back_at_once for the terminal just opened.
 void prepare_put_back() {
     at_once.fd = term.fd;
     at_once.normal = term.normal;
     int n = std::snprintf(at_once.bytes, sizeof at_once.bytes,
-                          "\x18\x1b[r\x1b[%dH\x1b[m\x1b[?25h%s\x1b>%s", con_rows, alt_restore,
-                          mouse_bytes(false));
+                          "\x18\x1b[r\x1b[%dH\x1b[m\x1b[?25h%s\x1b>%s%s", con_rows, alt_restore,
+                          mouse_bytes(false), screen_bytes(false));
     at_once.length = n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -298,7 +312,9 @@ const char* keypad_mode() {
 // Raw mode: bytes as typed, no echo, Ctrl-C and Ctrl-Z as keys; output processing is
 // left as the user has it. Alt sends ESC, the terminal's own setting saved first when the
 // terminal is taken (not when raw mode is set again after a SIGCONT), the keypad is in
-// the mode keypad_mode chooses, and with --mouse the mouse is reported.
+// the mode keypad_mode chooses, with --mouse the mouse is reported, and with --alt-screen
+// the alternate screen is shown (again after a child program or a stop: the next flush
+// draws it whole).
 void enter_raw() {
     bool taking = !term.raw;
     termios raw = term.normal;
@@ -313,16 +329,18 @@ void enter_raw() {
     raw_on = 1; // before the mode: a fault in between restores a mode that is still normal
     set_mode(raw);
     term.raw = true;
-    send(std::string(taking ? alt_save : "") + alt_sends_esc + keypad_mode() + mouse_bytes(true));
+    send(std::string(screen_bytes(true)) + (taking ? alt_save : "") + alt_sends_esc +
+         keypad_mode() + mouse_bytes(true));
 }
 
-// The terminal as it was: colours, cursor, Alt, keypad, mouse and mode. After a fatal
-// signal, or when the terminal did not take the way out's bytes, one attempt that does not
-// wait, which also ends the scroll region and leaves the cursor on the row below the page,
-// where the shell goes on.
+// The terminal as it was: colours, cursor, Alt, keypad, mouse, the shell's screen and mode.
+// After a fatal signal, or when the terminal did not take the way out's bytes, one attempt
+// that does not wait, which also ends the scroll region and leaves the cursor on the row
+// below the page, where the shell goes on.
 void leave_raw() {
     if (!term.raw) return;
-    send(std::string("\x1b[m\x1b[?25h") + alt_restore + "\x1b>" + mouse_bytes(false));
+    send(std::string("\x1b[m\x1b[?25h") + alt_restore + "\x1b>" + mouse_bytes(false) +
+         screen_bytes(false));
     if (sig_arrived.fatal || term.stuck)
         put_back_at_once();
     else
@@ -515,11 +533,25 @@ int term_fill_polls(int n) {
 
 // --- Child programs ---------------------------------------------------------------------
 
+// On the shell's screen, before a child program (--alt-screen): the rows the grid shows for
+// it, such as the shell's way back, written as plain lines, so that the child starts below
+// them as it would on the screen the program draws.
+void write_child_screen() {
+    if (!term.alt_screen || term.lost) return;
+    std::string out;
+    for (const auto& row : con.cells) {
+        std::string line = render_text_line(row, con_cols, term.mode.utf8);
+        if (!line.empty()) out += line + "\r\n";
+    }
+    send(out);
+}
+
 // The terminal goes to the child in normal mode. Ctrl-C and Ctrl-\ are the child's;
 // Ctrl-Z stops the child and the viewer together.
 void term_suspend() {
     flush_to_hand_back();
     leave_raw();
+    write_child_screen();
     end_on_fatal(); // not a child program started after a fatal signal
     sig_hand_to_child();
 }
@@ -632,6 +664,7 @@ bool term_open() {
     term.fd = fd;
     term.normal = mode;
     term.mouse = term.wanted.mouse;
+    term.alt_screen = term.wanted.alt_screen;
     choose_mode();
     prepare_put_back();
     arm_last_resorts();
@@ -671,6 +704,10 @@ void term_mouse(bool on) {
 
 void term_vga(bool on) {
     term.wanted.vga = on;
+}
+
+void term_alt_screen(bool on) {
+    term.wanted.alt_screen = on;
 }
 
 int term_child_tty() {

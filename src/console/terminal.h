@@ -17,6 +17,11 @@ void term_mouse(bool on);
 // The sixteen colours written as the exact VGA palette in 24-bit colour, where COLORTERM
 // says the terminal takes it (truecolor or 24bit). Takes effect at the next term_open.
 void term_vga(bool on);
+// The program draws on the terminal's alternate screen, and the shell's screen shows again,
+// as it was, whenever the terminal is handed back (a child program, Ctrl-Z, the end);
+// a child program starts below it with the rows the grid shows for it written out as
+// lines. Takes effect at the next term_open.
+void term_alt_screen(bool on);
 // A descriptor of the terminal for a child program's standard streams, opened for it alone
 // and blocking: the program's own is non-blocking, and a child handed that open file
 // description would share the flag. Closed on exec here; the caller closes it after the

@@ -105,6 +105,11 @@ uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row);
 // Draws the page after line s (s below 0 counts as 0): the stream goes to entry s, then
 // draw_page(h, s, ruler_row). Returns the page's bottom line.
 uint16_t draw_page_after(int32_t s, int16_t h);
+// Whether all of the input fits the first page: it ends within 21 display lines (read with
+// wrap off), each of which shows whole in the row's 79 columns. Reads from offset 0, waiting
+// for spooled input as any read does, up to the line that decides it, and leaves the
+// stream at offset 0 again. Returns the number of lines, or -1 when it does not fit.
+int whole_input_lines();
 // Draws the first page of the file, from offset 0. Returns its bottom line.
 uint16_t draw_first_page(int16_t h, uint16_t ruler_row);
 // Called, when set, after each page draw_page draws (the fuzzers count pages with it).

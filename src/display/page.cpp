@@ -61,14 +61,29 @@ void write_row(uint16_t r, size_t len, int16_t h) {
     con_write_n(vs.show_buf.data() + from, len - from);
 }
 
-// Draws the len bytes of line_buf on row r as a line of the page, from position h on.
-void show_line_buf(uint16_t r, size_t len, int16_t h) {
+// Turns the len bytes of line_buf into the line a row shows, in show_buf. Returns its
+// length.
+size_t make_row_line(size_t len) {
     char* line = vs.line_buf.data();
     // In a text file BEL, LF and CR would ring or move the cursor: they are drawn as blanks.
     if (vs.file_kind == kind_text) blank_bytes(line, len, "\a\n\r");
     len = shown_cells(line, len);
     line[len] = 0;
-    write_row(r, make_show_line(len), h);
+    return make_show_line(len);
+}
+
+// Draws the len bytes of line_buf on row r as a line of the page, from position h on.
+void show_line_buf(uint16_t r, size_t len, int16_t h) {
+    write_row(r, make_row_line(len), h);
+}
+
+// Whether the line just read shows whole in the 79 columns of a row: no more than blanks,
+// or the CR that ends a binary line, would be cut off.
+bool shows_whole() {
+    size_t len = make_row_line(std::strlen(vs.line_buf.data()));
+    const char* shown = vs.show_buf.data();
+    while (len > 0 && (shown[len - 1] == ' ' || shown[len - 1] == '\r')) --len;
+    return len <= static_cast<size_t>(columns_shown);
 }
 
 // Draws on row r what has come of the line a read is waiting to go on with, and leaves
@@ -156,6 +171,29 @@ uint16_t draw_page_after(int32_t s, int16_t h) {
     // draw_page itself seeks to entry s for s above 1: one seek per page is enough.
     if (s <= 1) seek_entry(static_cast<uint16_t>(s));
     return draw_page(h, static_cast<uint16_t>(s), vs.ruler_row);
+}
+
+int whole_input_lines() {
+    dos_seek(vs.view_fp, 0);
+    int lines = 0;
+    bool whole = false;
+    for (;;) {
+        next_line(unwrapped_width);
+        // A key that ended a wait for spooled input leaves the question open: not whole.
+        if (dos_end_pending(vs.view_fp)) break;
+        if (read_met_end()) {
+            whole = true;
+            break;
+        }
+        if (lines == page_rows || !shows_whole()) break;
+        ++lines;
+        if (at_end_of_input()) { // a last line without a line end
+            whole = true;
+            break;
+        }
+    }
+    dos_seek(vs.view_fp, 0);
+    return whole ? lines : -1;
 }
 
 uint16_t draw_first_page(int16_t h, uint16_t ruler_row) {

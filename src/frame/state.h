@@ -133,6 +133,9 @@ struct viewer_state {
     bool utf8 = false; // --utf8: a text file's UTF-8 characters each take one cell
     bool text = false; // --text: every file is read by the text rule, unclassified
     bool raw = false;  // --raw: a compressed file is shown as its own bytes
+    // -F, for the one file of the command line: printed as plain lines instead of viewed
+    // when all of it fits the first page; taken by that file.
+    bool one_screen = false;
 
     // The line the first file viewed opens at (+N), taken by it; 0 for its first page.
     uint16_t start_line = 0;

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "console/render.h"
 #include "console/safe_text.h"
 #include "console/terminal.h"
 #include "display/display.h"
@@ -20,6 +22,9 @@
 #include "program/program.h"
 
 namespace {
+
+// -F left the terminal to be taken once the first page is known not to hold all the input.
+bool terminal_left = false;
 
 // The program's own name: the invocation path after a '/' found among its last 13
 // characters (the whole path when there is none), cut at its first '.'.
@@ -135,11 +140,28 @@ int answer_options(const program_options& options, const char* invocation) {
     return -1;
 }
 
+// Whether -F has its say: the command line names one file, not a pattern (standard input
+// when it names none). Several files are all viewed, as without it.
+bool one_screen_applies(const program_options& options) {
+    return options.one_screen && options.files.size() == 1 && !is_pattern(options.files[0]);
+}
+
 // The settings of the options, for the whole run.
 void take_settings(const program_options& options) {
     vs.utf8 = options.utf8;
     vs.text = options.text;
     vs.raw = options.raw;
+    vs.one_screen = one_screen_applies(options);
+}
+
+// F10 with --alt-screen: the page it keeps is written below the shell's screen once that
+// shows again, its blank rows at the end left out, as the page would have stayed on the
+// screen.
+void keep_page_below(const program_options& options) {
+    if (!options.alt_screen || vs.quit_asked != quit_program) return;
+    int rows = page_rows;
+    while (rows > 0 && render_text_line(con.cells[rows - 1], con_cols, false).empty()) --rows;
+    write_page_lines(rows);
 }
 
 // The command line read, with standard input as the one file when none is named and
@@ -155,6 +177,21 @@ program_options read_command_line(int argc, char** argv) {
 }
 
 } // namespace
+
+void take_terminal() {
+    if (!terminal_left) return;
+    terminal_left = false;
+    if (!term_open()) throw std::runtime_error("viewing a file needs a terminal");
+}
+
+void write_page_lines(int rows) {
+    const bool utf8 = locale_is_utf8();
+    for (int r = 1; r <= rows; ++r) {
+        std::string line = render_text_line(con.cells[r - 1], con_cols, utf8) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    std::fflush(stdout);
+}
 
 uint16_t take_start_line() {
     uint16_t line = vs.start_line;
@@ -206,7 +243,10 @@ int orvo_program(int argc, char** argv) {
     }
     term_mouse(options.mouse);
     term_vga(options.vga);
-    if (viewing && !term_open()) {
+    term_alt_screen(options.alt_screen);
+    // With -F the terminal is left as it is until the first page is known not to hold all.
+    terminal_left = viewing && one_screen_applies(options);
+    if (viewing && !terminal_left && !term_open()) {
         std::fputs("orvo: viewing a file needs a terminal\n", stderr);
         return 2;
     }
@@ -221,6 +261,7 @@ int orvo_program(int argc, char** argv) {
         return 2;
     }
     term_close();
+    keep_page_below(options);
     flush_reports();
     term_end_by_signal();
     return status;

@@ -28,6 +28,10 @@ const option_row option_table[] = {
     {0,        "mouse",   "let the mouse wheel scroll the file",        &program_options::mouse,    true},
     {0,        "vga",     "the exact VGA colours in 24-bit terminals",  &program_options::vga,      true},
     {0,        "raw",     "show a compressed file's own bytes",         &program_options::raw,      true},
+    {'F',      "quit-if-one-screen", "print an input that fits one page, and exit",
+                                      &program_options::one_screen, true},
+    {0,        "alt-screen", "view on the alternate screen, give the shell's back",
+                                      &program_options::alt_screen, true},
 };
 // clang-format on
 
@@ -116,7 +120,10 @@ std::string help_text(const std::string& name) {
     for (const option_row& row : option_table) {
         std::string left = row.letter ? std::string("  -") + row.letter + ", --" + row.name
                                       : std::string("      --") + row.name;
-        text += left + std::string(left.size() < 17 ? 17 - left.size() : 1, ' ') + row.help + "\n";
+        // A name too long for the column has its help on the line below.
+        std::string gap =
+            left.size() < 17 ? std::string(17 - left.size(), ' ') : "\n" + std::string(17, ' ');
+        text += left + gap + row.help + "\n";
     }
     text += "  --             end of the options: every argument after it is a FILE\n"
             "Each mode has a --no- form too (--no-utf8). The environment variable ORVO\n"

@@ -1,8 +1,9 @@
 // The command line: options in the GNU manner before the files, then the files.
 //
 //   orvo [OPTION]... [FILE]...
-//   -h, --help, -V, --version, -u, --utf8, -t, --text, --mouse, --vga, --raw (and the
-//   --no- form of each mode), +N (open the first file at line N), -- (the files follow);
+//   -h, --help, -V, --version, -u, --utf8, -t, --text, --mouse, --vga, --raw,
+//   -F, --quit-if-one-screen, --alt-screen (and the --no- form of each mode),
+//   +N (open the first file at line N), -- (the files follow);
 //   the variable ORVO holds default options.
 #pragma once
 
@@ -19,6 +20,8 @@ struct program_options {
     bool mouse = false;             // --mouse: the wheel scrolls
     bool vga = false;               // --vga: the VGA palette where the terminal has 24-bit
     bool raw = false;               // --raw: compressed files as their own bytes
+    bool one_screen = false;        // -F, --quit-if-one-screen: a short input printed
+    bool alt_screen = false;        // --alt-screen: viewed on the alternate screen
     uint16_t start_line = 0;        // +N: the first file opens at line N; 0 when not given
     std::vector<std::string> files; // the file arguments, patterns among them, as given
     std::string wrong;              // the first option that is not one, as typed

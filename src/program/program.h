@@ -24,3 +24,10 @@ int orvo_program(int argc, char** argv);
 
 // The line the first file viewed opens at (+N), once; 0 when it opens at its first page.
 uint16_t take_start_line();
+// Takes the terminal for the first file viewed, when -F left that until its first page was
+// known not to hold all of it; throws std::runtime_error when there is none.
+void take_terminal();
+// Writes rows 1 to rows of the screen to standard output as plain lines, each glyph as the
+// terminal shows it (in UTF-8, or as its ASCII stand-in outside a UTF-8 locale), blanks at
+// their ends left out.
+void write_page_lines(int rows);

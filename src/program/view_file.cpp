@@ -107,8 +107,8 @@ void close_file() {
     con_cursor(2);
 }
 
-// Sets up the state for the file just opened and draws its status area and first page.
-void show_first_page(const char* path) {
+// Sets up the state for the file just opened: its path, line index, kind and name.
+void take_file(const char* path) {
     vs.full_path = path;
     vs.line_index.assign(line_index_entries, 0);
     vs.lines_indexed = 0;
@@ -125,11 +125,15 @@ void show_first_page(const char* path) {
     }
     dos_count_chars(vs.view_fp, showing_utf8()); // --utf8 lines measured in characters
     vs.show_name = std::string(path) == "-" ? "STDIN" : ascii_upper(vs.full_path);
+}
+
+// Draws the status area and the first page of the file taken.
+void show_first_page() {
     con_cursor(0);
     make_date_text();
     show_status(1, 0, "  ");
     // A page of spooled input first, its name and date shown while it comes.
-    if (spooled) dos_wait_for_lines(vs.view_fp, page_rows);
+    if (dos_spooled(vs.view_fp)) dos_wait_for_lines(vs.view_fp, page_rows);
     vs.line_index[0] = 0;
     vs.top_line = 0;
     search_new_file();
@@ -138,18 +142,40 @@ void show_first_page(const char* path) {
     vs.ruler_row = 10;
 }
 
+// -F: when all of the file fits the first page, its page is drawn and its rows written to
+// standard output as plain lines, and the file closed; the terminal is not taken. A
+// damaged compressed input is noted for standard error, as no page shows its end.
+bool printed_whole() {
+    const int lines = whole_input_lines();
+    if (lines < 0) return false;
+    show_first_page();
+    write_page_lines(lines);
+    if (dos_input_damaged(vs.view_fp))
+        note_unviewable(vs.full_path.c_str(), "damaged compressed data");
+    close_file();
+    return true;
+}
+
 } // namespace
 
 void view_file(const char* path) {
+    const bool one_screen = vs.one_screen;
+    vs.one_screen = false;
     obtain_line_buffers();
     vs.view_fp = dos_open_view(path, vs.raw);
     if (!vs.view_fp) {
-        report_open_failure(path);
+        if (one_screen) // said on standard error alone, as no screen is needed
+            note_unviewable(path, dos_open_reason());
+        else
+            report_open_failure(path);
         release(vs.line_buf);
         release(vs.show_buf);
         return;
     }
-    show_first_page(path);
+    take_file(path);
+    if (one_screen && printed_whole()) return;
+    take_terminal();
+    show_first_page();
     if (uint16_t line = take_start_line(); line != 0) go_to_line_number(line);
     command_loop();
     if (vs.quit_asked == quit_program) quit_keep_screen();

@@ -95,6 +95,33 @@ TEST(parse_options, defaults_from_orvo_give_way_to_the_command_line) {
     }
 }
 
+// -F and --alt-screen are modes like the others: in ORVO, and turned off by their --no- forms.
+TEST(parse_options, quit_if_one_screen_and_alt_screen_are_modes) {
+    struct screen_case {
+        const char* orvo;
+        std::vector<std::string> args;
+        bool one_screen, alt_screen;
+    };
+    const screen_case cases[] = {
+        {"", {"-F", "a"}, true, false},
+        {"", {"-Fu", "--alt-screen", "a"}, true, true},
+        {"--quit-if-one-screen --alt-screen", {"a"}, true, true},
+        {"-F --alt-screen", {"--no-quit-if-one-screen", "--no-alt-screen", "a"}, false, false},
+    };
+    for (const screen_case& c : cases) {
+        program_options o = parse_options(c.args, dos_words(c.orvo));
+        EXPECT_EQ(o.one_screen, c.one_screen) << c.orvo;
+        EXPECT_EQ(o.alt_screen, c.alt_screen) << c.orvo;
+        EXPECT_EQ(o.wrong, "") << c.orvo;
+        EXPECT_EQ(o.files, std::vector<std::string>{"a"}) << c.orvo;
+    }
+    std::string help = help_text("orvo");
+    for (const char* option : {"-F, --quit-if-one-screen", "--alt-screen"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
 TEST(parse_options, help_names_every_option) {
     std::string help = help_text("orvo");
     EXPECT_EQ(help.rfind("Usage: orvo [OPTION]... [FILE]...\n", 0), 0u) << help;

@@ -1,12 +1,15 @@
-// Opening a file, the report of a file that cannot be read, and the two ways of closing:
-// a quit key and F10.
+// Opening a file, the report of a file that cannot be read, the two ways of closing (a
+// quit key and F10), and -F's printing of an input that fits the first page.
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ostream>
 
 #include "console/palette.h"
 #include "frame/dos.h"
 #include "program/program.h"
 #include "support/in_dir.h"
+#include "support/stdin_pipe.h"
 
 namespace {
 
@@ -161,6 +164,161 @@ TEST_F(view_file_test, second_file_starts_afresh_on_its_first_page) {
     EXPECT_EQ(vs.top_line, 1);
     EXPECT_EQ(vs.last_line, 1);
     EXPECT_EQ(screen_line(1), "b first");
+}
+
+// --- -F: an input that fits the first page is printed --------------------------------
+
+// Runs orvo_main as `orvo args...` with the keys; returns its status, with what it wrote
+// on standard output in out.
+int run_printing(const std::vector<std::string>& args, const std::vector<script_key>& keys,
+                 std::string& out) {
+    testing::internal::CaptureStdout();
+    int status = run_orvo(args, keys);
+    out = testing::internal::GetCapturedStdout();
+    return status;
+}
+
+struct one_screen_case {
+    const char* name;
+    std::string content;
+    std::string printed; // what standard output gets when it fits
+    bool viewed;         // it does not fit: the viewer shows it and waits for a key
+};
+
+void PrintTo(const one_screen_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class one_screen_test : public view_file_test,
+                        public ::testing::WithParamInterface<one_screen_case> {};
+
+// It fits when it ends within 21 lines of which none shows more than 79 columns; what is
+// written is what the page's rows show, each glyph in UTF-8 (the locale's), the blanks
+// that end a row left out. Nothing is printed of an input that does not fit.
+TEST_P(one_screen_test, prints_what_fits_the_first_page_and_views_the_rest) {
+    scoped_locale utf8("C.UTF-8");
+    const one_screen_case& c = GetParam();
+    dir.file("f", c.content);
+    std::string out;
+    int status = run_printing({"-F", "f"}, {}, out);
+    if (c.viewed) {
+        EXPECT_EQ(status, status_script_end); // the command loop waited for a key
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(screen_line(24).find("Orvo by Kirrowenna") != std::string::npos, true);
+    } else {
+        EXPECT_EQ(status, 0); // no key read
+        EXPECT_EQ(out, c.printed);
+        EXPECT_EQ(vs.view_fp, nullptr);
+        EXPECT_TRUE(vs.line_buf.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    inputs, one_screen_test,
+    ::testing::Values(
+        one_screen_case{"two_lines", "a\nb\n", "a\nb\n", false},
+        one_screen_case{"empty", "", "", false},
+        one_screen_case{"twenty_one_lines", numbered_lines(21, "\n"), numbered_lines(21, "\n"),
+                        false},
+        one_screen_case{"the_last_without_its_line_end", numbered_lines(20) + "line 21",
+                        numbered_lines(21, "\n"), false},
+        one_screen_case{"empty_lines_at_the_end", "a\n\n\n", "a\n\n\n", false},
+        one_screen_case{"twenty_two_lines", numbered_lines(22, "\n"), "", true},
+        one_screen_case{"79_columns", std::string(79, 'x') + "\n", std::string(79, 'x') + "\n",
+                        false},
+        one_screen_case{"80_columns", std::string(80, 'x') + "\n", "", true},
+        one_screen_case{"blanks_past_column_79", std::string(79, 'x') + "    \r\n",
+                        std::string(79, 'x') + "\n", false},
+        one_screen_case{"a_tab_to_column_81", std::string(72, 'x') + "\tyz\n", "", true},
+        one_screen_case{"tabs_expanded", "a\tb\r\n", "a       b\n", false},
+        // ESC and ^A are glyphs, BEL a blank, as on the page: nothing reaches the terminal
+        // that it could act on.
+        one_screen_case{"control_bytes_as_glyphs", "\x1b[2J\x01\a\n", "\u2190[2J\u263a\n", false},
+        // A binary file's lines end at CR; its bytes are code page 437 glyphs.
+        one_screen_case{"binary", "\x90\x91\r\nxyz", "\u00c9\u00e6\nxyz\n", false}),
+    [](const ::testing::TestParamInfo<one_screen_case>& i) { return std::string(i.param.name); });
+
+// Outside a UTF-8 locale each glyph is written as the ASCII stand-in the screen shows.
+TEST_F(view_file_test, one_screen_writes_ascii_stand_ins_outside_utf8) {
+    scoped_locale plain("C");
+    dir.file("f", "caf\x82 \x01\n");
+    std::string out;
+    EXPECT_EQ(run_printing({"-F", "f"}, {}, out), 0);
+    ASSERT_EQ(out.size(), 7u) << out;
+    for (char c : out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << out;
+    EXPECT_EQ(out.substr(0, 3), "caf");
+}
+
+// With --utf8 the columns are characters: 79 two-byte letters fit.
+TEST_F(view_file_test, one_screen_counts_characters_with_utf8) {
+    scoped_locale utf8("C.UTF-8");
+    std::string line;
+    for (int i = 0; i < 79; ++i) line += "\u00e9";
+    dir.file("f", line + "\n");
+    std::string out;
+    EXPECT_EQ(run_printing({"-F", "--utf8", "f"}, {}, out), 0);
+    EXPECT_EQ(out, line + "\n");
+    dir.file("g", line + "e\n");
+    EXPECT_EQ(run_printing({"-F", "--utf8", "g"}, {}, out), status_script_end);
+    EXPECT_EQ(out, "");
+}
+
+// Spooled input is waited for until it ends (or more than a page has come). A key that
+// ends the wait (in-process only: the terminal, not yet taken, gives none) leaves the
+// question open, and the input is viewed.
+TEST_F(view_file_test, one_screen_waits_for_the_end_of_spooled_input) {
+    auto slow_two_lines = [](int fd) {
+        usleep(100 * 1000);
+        return write(fd, "x\ny\n", 4) == 4 ? 0 : 1;
+    };
+    std::string out;
+    {
+        stdin_pipe in;
+        in.produce(slow_two_lines);
+        EXPECT_EQ(run_printing({"-F"}, {{key_esc}}, out), 0);
+        EXPECT_EQ(out, "x\ny\n");
+        EXPECT_EQ(key_script_left(), 1u);
+    }
+    reset_all();
+    stdin_pipe in;
+    in.produce(slow_two_lines);
+    EXPECT_EQ(run_printing({"-F"}, {{key_down, at_input_wait}}, out), status_script_end);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(screen_line(22).find("[STDIN]"), std::string::npos);
+}
+
+// -F has its say only for one file: several are viewed in turn as without it. A file that
+// cannot be read is said on standard error alone, with no screen and no key.
+TEST_F(view_file_test, one_screen_is_for_one_file_and_reports_what_cannot_be_read) {
+    dir.file("a.txt", "a\n");
+    dir.file("b.txt", "b\n");
+    std::string out;
+    EXPECT_EQ(run_printing({"-F", "a.txt", "b.txt"}, {{key_esc}}, out), status_script_end);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(vs.full_path, "b.txt");
+    EXPECT_EQ(run_printing({"-F", "*.txt"}, {{key_esc}}, out), status_script_end);
+    EXPECT_EQ(out, "");
+
+    reset_all();
+    take_reports();
+    EXPECT_EQ(run_printing({"-F", "missing.txt"}, {}, out), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(take_reports(),
+              std::vector<std::string>{"orvo: missing.txt: No such file or directory"});
+    EXPECT_EQ(con.bells_total, 0);
+    EXPECT_TRUE(rows_plain(1, 25));
+}
+
+// ORVO's -F gives way to --no-quit-if-one-screen on the command line.
+TEST_F(view_file_test, no_quit_if_one_screen_views_a_short_file) {
+    scoped_env orvo({{"ORVO", "-F"}});
+    dir.file("a.txt", "a\n");
+    std::string out;
+    EXPECT_EQ(run_printing({"a.txt"}, {}, out), 0);
+    EXPECT_EQ(out, "a\n");
+    EXPECT_EQ(run_printing({"--no-quit-if-one-screen", "a.txt"}, {}, out), status_script_end);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(screen_line(1), "a");
 }
 
 } // namespace
