@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "support/compress.h"
+#include "support/bombs.h"
 #include "support/harness.h"
 #include "support/tmux.h"
 
@@ -151,7 +151,7 @@ std::int64_t ns_until_written(const std::string& path, std::int64_t from) {
 
 struct bomb_case {
     const char* name;
-    std::string (*compress)(const std::string&);
+    const char* codec;
     std::string key; // a key, or "TERM" for the signal
 };
 
@@ -163,9 +163,8 @@ class bomb_quit : public pipes_e2e_test, public ::testing::WithParamInterface<bo
 TEST_P(bomb_quit, a_quit_key_or_sigterm_acts_while_a_bomb_decompresses) {
     TMUX_OR_SKIP();
     const bomb_case& c = GetParam();
-    std::string sgr;
-    while (sgr.size() < (4u << 20)) sgr += "\x1b[m";
-    const std::string one = c.compress(sgr);
+    const std::string one = bomb_stream("sgr", c.codec);
+    ASSERT_FALSE(one.empty()) << "no bomb made for " << c.codec;
     std::string bomb;
     for (int i = 0; i < 64; ++i) bomb += one;
     dir.file("bomb.z", bomb);
@@ -195,11 +194,11 @@ TEST_P(bomb_quit, a_quit_key_or_sigterm_acts_while_a_bomb_decompresses) {
 
 INSTANTIATE_TEST_SUITE_P(
     formats, bomb_quit,
-    ::testing::Values(bomb_case{"gzip_q", gzip, "q"}, bomb_case{"gzip_sigterm", gzip, "TERM"},
-                      bomb_case{"xz_esc", xz, "Escape"}, bomb_case{"xz_sigterm", xz, "TERM"},
-                      bomb_case{"bzip2_f10", bzip2, "F10"},
-                      bomb_case{"bzip2_sigterm", bzip2, "TERM"}, bomb_case{"zstd_q", zstd, "q"},
-                      bomb_case{"zstd_sigterm", zstd, "TERM"}),
+    ::testing::Values(bomb_case{"gzip_q", "gzip", "q"}, bomb_case{"gzip_sigterm", "gzip", "TERM"},
+                      bomb_case{"xz_esc", "xz", "Escape"}, bomb_case{"xz_sigterm", "xz", "TERM"},
+                      bomb_case{"bzip2_f10", "bzip2", "F10"},
+                      bomb_case{"bzip2_sigterm", "bzip2", "TERM"}, bomb_case{"zstd_q", "zstd", "q"},
+                      bomb_case{"zstd_sigterm", "zstd", "TERM"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // An endless producer: the spool stops at the line limit and lets go of the pipe, so yes

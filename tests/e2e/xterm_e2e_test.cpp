@@ -131,25 +131,41 @@ class xterm_e2e : public orvo_test {
             << "xterm did not start";
         window = file_text(d + "/window");
         window.erase(window.find_last_not_of("\n") + 1);
-        ASSERT_EQ(xdotool("windowfocus --sync " + window), 0);
+        ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
     }
     void TearDown() override {
         stop(term);
         orvo_test::TearDown();
     }
 
-    // Runs xdotool on the private display with these arguments; returns its exit status.
-    int xdotool(const std::string& args) {
-        return std::system(("DISPLAY=" + x.display + " timeout 10 xdotool " + args).c_str());
+    // Runs xdotool on the private display with these arguments, itself and not through a
+    // shell; returns its exit status, -1 when it had not ended within 10 s.
+    int xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        pid_t pid = start(args, {{"DISPLAY", x.display}});
+        if (pid < 0) return -1;
+        int status = 0;
+        if (!poll_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000, 1)) {
+            stop(pid);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    // Types keys by their X names ("alt+l", "KP_Up", "Next", "4").
-    void keys(const std::string& names) { ASSERT_EQ(xdotool("key --delay 40 " + names), 0); }
+    // Types keys by their X names ("alt+l", "KP_Up", "Next", "4"), separated by blanks, in
+    // one xdotool call. X delivers the events in order, so no pause between them is needed.
+    int type_keys(const std::string& names) {
+        std::vector<std::string> args{"key", "--delay", "1"};
+        std::stringstream s(names);
+        for (std::string name; s >> name;) args.push_back(name);
+        return xdotool(args);
+    }
+    void keys(const std::string& names) { ASSERT_EQ(type_keys(names), 0); }
 
     // The rows xterm shows, from its print-immediate file; empty when none was written.
     std::vector<std::string> screen() {
         for (const auto& f : fs::directory_iterator(dir.path))
             if (f.path().filename().string().starts_with("screen")) fs::remove(f.path());
-        if (xdotool("key F12") != 0) return {};
+        if (type_keys("F12") != 0) return {};
         std::string printed;
         poll_until(
             [&] {
@@ -176,7 +192,7 @@ class xterm_e2e : public orvo_test {
                 size_t at = row.find(text);
                 return at_start ? at == 0 : at != std::string::npos;
             },
-            timeout_ms);
+            timeout_ms, 5);
     }
     // The screen last read, for the messages of failed checks.
     std::string last_screen() const {
@@ -187,7 +203,7 @@ class xterm_e2e : public orvo_test {
     // Waits for a file of the script, and returns what it holds.
     std::string file_of_script(const std::string& name) {
         std::string path = dir.path + "/" + name;
-        poll_until([&] { return fs::exists(path); }, 5000);
+        poll_until([&] { return fs::exists(path); }, 5000, 2);
         return file_text(path);
     }
 
@@ -213,9 +229,17 @@ TEST_F(xterm_e2e, alt_keys_the_keypad_and_pgdn_as_xterm_sends_them) {
     EXPECT_TRUE(row_shows(10, ruler_start, true)) << last_screen();
     keys("q");
     EXPECT_EQ(file_of_script("status1"), "0\n");
+}
+
+// Once the viewer has ended, xterm's own setting is back; and where the terminal goes on
+// setting the eighth bit, the Alt keys act all the same.
+TEST_F(xterm_e2e, alt_is_xterm_s_own_again_after_and_its_eighth_bit_form_acts_too) {
+    ASSERT_TRUE(row_shows(24, " Orvo by Kirrowenna ")) << last_screen();
+    keys("q");
+    EXPECT_EQ(file_of_script("status1"), "0\n");
 
     // xterm's own setting is back: Alt-L sets the eighth bit again.
-    ASSERT_TRUE(poll_until([&] { return fs::exists(dir.path + "/raw"); }, 5000));
+    ASSERT_TRUE(poll_until([&] { return fs::exists(dir.path + "/raw"); }, 5000, 2));
     keys("alt+l");
     EXPECT_EQ(file_of_script("between"), "\xC3\xAC");
 

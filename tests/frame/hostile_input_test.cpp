@@ -145,7 +145,7 @@ TEST_F(hostile_input_test, files_of_one_byte_value_are_read_to_the_end) {
 }
 
 TEST_F(hostile_input_test, one_line_of_100_mb_is_shown_up_to_the_limit) {
-    std::string path = dir.file("oneline", filled(100 << 20, 'y') + "\r\n");
+    std::string path = dir.repeated_file("oneline", filled(1 << 20, 'y'), 100, "\r\n");
     run_orvo({path}, keys{}.press(key_end).list);
     EXPECT_EQ(status_l(), "L 65000");
     EXPECT_EQ(status_message(), "(**LIMIT**)");

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "frame/dos.h"
+#include "support/bombs.h"
 #include "support/compress.h"
 #include "support/harness.h"
 #include "support/stdin_pipe.h"
@@ -529,12 +530,12 @@ TEST_F(spool_test, closing_the_stream_lets_go_of_the_producer) {
 // Two streams of 32 MiB of zero bytes each, one after the other: a few KB on disk (a
 // hundred for gzip), 64 MiB decompressed, one line that the text rule cuts into display
 // lines of 249 bytes.
-std::string zero_bomb(compressor compress) {
-    const std::string one = compress(std::string(32u << 20, '\0'));
+std::string zero_bomb(const std::string& codec) {
+    const std::string one = bomb_stream("zeros", codec);
     return one + one;
 }
 
-constexpr long bomb_bytes = 64l << 20;
+constexpr long bomb_bytes = 2 * static_cast<long>(zeros_stream_bytes);
 
 // What a child process did with a bomb: the memory it took at its peak beyond what it
 // held when it began (getrusage of the child against its resident pages at the start),
@@ -615,7 +616,9 @@ class bomb_test : public spool_test, public ::testing::WithParamInterface<codec_
   protected:
     void SetUp() override {
         spool_test::SetUp();
-        path = dir.file("bomb.z", zero_bomb(GetParam().compress));
+        const std::string bomb = zero_bomb(GetParam().name);
+        ASSERT_FALSE(bomb.empty()) << "no bomb made for " << GetParam().name;
+        path = dir.file("bomb.z", bomb);
     }
     std::string path;
 };

@@ -725,7 +725,7 @@ TEST_F(spooled_input_test, a_read_error_of_the_input_is_shown_and_reported) {
 // and End gives line 65000 and "(**LIMIT**)", as the same bytes from a file do.
 class utf8_bound : public spooled_input_test, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(utf8_bound, piped_input_reaches_the_line_limit_as_a_file_does) {
+TEST_P(utf8_bound, piped_input_reaches_the_line_limit) {
     const std::string ch = GetParam();
     in.produce([ch](int fd) {
         signal(SIGPIPE, SIG_DFL);
@@ -738,15 +738,13 @@ TEST_P(utf8_bound, piped_input_reaches_the_line_limit_as_a_file_does) {
     ASSERT_GE(shots.size(), 2u);
     EXPECT_EQ(shots[1].l, "L 65000");
     EXPECT_EQ(shots[1].message, "(**LIMIT**)");
+}
 
+TEST_P(utf8_bound, a_file_of_the_same_bytes_reaches_it_too) {
+    const std::string ch = GetParam();
     std::string line; // what a display line of the read width holds
     for (int i = 0; i < 249; ++i) line += ch;
-    std::string wide;
-    wide.reserve(65001 * line.size() + 1);
-    for (int i = 0; i < 65001; ++i) wide += line;
-    dir.file("wide.txt", wide + "\n");
-    reset_all();
-    shots.clear();
+    dir.repeated_file("wide.txt", line, 65001, "\n");
     ASSERT_EQ(run_orvo({"-u", "-t", "wide.txt"}, keys{}.press(key_end).press(key_q).list), 0);
     ASSERT_GE(shots.size(), 2u);
     EXPECT_EQ(shots[1].l, "L 65000");

@@ -57,6 +57,24 @@ std::string temp_dir::file(const std::string& name, const std::string& content) 
     return p;
 }
 
+std::string temp_dir::repeated_file(const std::string& name, const std::string& block,
+                                    size_t copies, const std::string& tail) const {
+    // A megabyte of copies at a time: few writes, and little memory.
+    const size_t per_write =
+        std::max<size_t>(1, (size_t{1} << 20) / std::max<size_t>(1, block.size()));
+    std::string chunk;
+    for (size_t i = 0; i < per_write; ++i) chunk += block;
+    std::string p = path + "/" + name;
+    std::ofstream out(p, std::ios::binary);
+    for (size_t left = copies; left > 0;) {
+        const size_t n = std::min(left, per_write);
+        out.write(chunk.data(), static_cast<std::streamsize>(n * block.size()));
+        left -= n;
+    }
+    out << tail;
+    return p;
+}
+
 std::optional<std::string> temp_dir::read(const std::string& name) const {
     std::ifstream in(path + "/" + name, std::ios::binary);
     if (!in) return std::nullopt;

@@ -30,6 +30,10 @@ struct temp_dir {
     temp_dir& operator=(const temp_dir&) = delete;
     // Writes a file in the directory and returns its path.
     std::string file(const std::string& name, const std::string& content) const;
+    // The same for a big file: copies of block, one after the other, then tail, written
+    // without the whole of it in memory.
+    std::string repeated_file(const std::string& name, const std::string& block, size_t copies,
+                              const std::string& tail = "") const;
     // The contents of a file of the directory, or nothing when it is missing.
     std::optional<std::string> read(const std::string& name) const;
 };
