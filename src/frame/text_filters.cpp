@@ -175,9 +175,37 @@ void overstrike_end(overstrike_filter& f, std::string& out) {
     f = {};
 }
 
+// Characters without a BS or a line end, no overstrike begun: each one shows the one
+// before it, so all but the last go out as they are, and the last is held as
+// overstrike_bytes would hold it. Grouped as overstrike_bytes groups them, without taking
+// them one by one.
+void take_unstruck(overstrike_filter& f, std::string_view in, std::string& out) {
+    std::string bytes;
+    bytes.swap(f.partial);
+    bytes += in;
+    size_t i = 0, last = std::string::npos;
+    while (i < bytes.size()) {
+        const size_t want = utf8_announced_length(static_cast<unsigned char>(bytes[i]));
+        size_t n = 1;
+        while (n < want && i + n < bytes.size() &&
+               utf8_continuation(static_cast<unsigned char>(bytes[i + n])))
+            ++n;
+        if (n < want && i + n == bytes.size()) break; // cut by the end: it waits
+        last = i;
+        i += n;
+    }
+    if (last != std::string::npos) {
+        put_last(f, out);
+        out.append(bytes, 0, last);
+        f.last.assign(bytes, last, i - last);
+    }
+    f.partial.assign(bytes, i);
+}
+
 // Bytes without ESC or BS, the colour filter in plain text and no overstrike begun: the
 // filters change none of them. Up to the last line end they go out at once after what the
-// overstrike filter holds (which holds nothing past a line end); the rest goes through it.
+// overstrike filter holds (which holds nothing past a line end); the rest is held as
+// the overstrike filter holds it.
 void take_plain(overstrike_filter& f, std::string_view in, std::string& out) {
     const size_t lf = in.rfind('\n');
     if (lf != std::string_view::npos) {
@@ -187,7 +215,7 @@ void take_plain(overstrike_filter& f, std::string_view in, std::string& out) {
         f.partial.clear();
         out.append(in, 0, lf + 1);
     }
-    overstrike_bytes(f, lf == std::string_view::npos ? in : in.substr(lf + 1), out);
+    take_unstruck(f, lf == std::string_view::npos ? in : in.substr(lf + 1), out);
 }
 
 } // namespace
