@@ -202,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                       bomb_case{"zstd_sigterm", zstd, "TERM"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// An endless producer: the spool stops at the line limit and lets go of the pipe, so yes
-// ends; the pipeline ends as soon as Orvo does.
+// An endless producer: the spool stops reading at the line limit and keeps the pipe open
+// until Orvo ends; yes then ends, and the pipeline ends as soon as Orvo does.
 TEST_F(pipes_e2e_test, yes_piped_in_ends_when_orvo_does) {
     TMUX_OR_SKIP();
     tmux_pane pane("yes | " + orvo, dir.path);
