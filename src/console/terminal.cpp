@@ -270,11 +270,15 @@ void term_flush() {
 }
 
 // The last flush before the terminal is handed back: the frame, with no scroll region
-// left set behind it.
+// left set behind it; the message that asks for a larger terminal is not left behind.
 void flush_to_hand_back() {
     term.mode.keep_region = false;
     flush_frame();
     term.mode.keep_region = true;
+    if (term.small_shown && !term.lost) {
+        send("\x1b[H\x1b[2J");
+        term.small_shown = false;
+    }
 }
 
 // Ends a scroll region the renderer left set; the cursor goes home with it.
