@@ -51,22 +51,29 @@ TEST_F(render_fit_test, every_prompt_shows_on_rows_22_and_23) {
     file(numbered_lines(100));
     const std::string counters = "T 22    H 0                 File Date:";
     const fit_case cases[] = {
-        {"the page", keys{}.press(key_pgdn).press(key_q),
+        {"the page",
+         keys{}.press(key_pgdn).press(key_q),
          {"Keys: \x10 \x11 \x18\x19 PgDn PgUp End Home M)ark F)ind Q)uit-F1 Help   [VIEW.TXT]",
           counters, 0}},
-        {"go to a line", keys{}.press(key_alt_l).type("50").press(key_enter),
+        {"go to a line",
+         keys{}.press(key_alt_l).type("50").press(key_enter),
          {"Go to What Line Number?", "50", 23}},
-        {"find", keys{}.press(key_F).type("ab").press(key_enter),
+        {"find",
+         keys{}.press(key_F).type("ab").press(key_enter),
          {"Enter the String to Find", "ab", 23}},
-        {"where marked lines go", keys{}.press(key_M).press(key_M).press(key_N),
+        {"where marked lines go",
+         keys{}.press(key_M).press(key_M).press(key_N),
          {"F)ile, P)rinter, S)ame File or N)othing", "", 22}},
-        {"the file name", keys{}.press(key_M).press(key_M).press(key_F).type("x").press(key_enter),
+        {"the file name",
+         keys{}.press(key_M).press(key_M).press(key_F).type("x").press(key_enter),
          {"enter the filename", "x", 23}},
-        {"no file yet", keys{}.press(key_M).press(key_M).press(key_S).press(key_N),
+        {"no file yet",
+         keys{}.press(key_M).press(key_M).press(key_S).press(key_N),
          {"", "You must Enter a File Name First. Press any key", 0}},
-        {"help", keys{}.press(key_f1).press(key_q),
-         {"T means Top line #, H means Horizontal Pos, and L means last line #",
-          "[Press Any Key]", 0}},
+        {"help",
+         keys{}.press(key_f1).press(key_q),
+         {"T means Top line #, H means Horizontal Pos, and L means last line #", "[Press Any Key]",
+          0}},
     };
     key_script_watch([] {
         if (key_script_left() == 1) seen = fitted_now(23);
