@@ -65,7 +65,7 @@ TEST_F(render_fit_test, every_prompt_shows_on_rows_22_and_23) {
          keys{}.press(key_M).press(key_M).press(key_N),
          {"F)ile, P)rinter, S)ame File or N)othing", "", 22}},
         {"the file name",
-         keys{}.press(key_M).press(key_M).press(key_F).type("x").press(key_enter),
+         keys{}.press(key_M).press(key_M).press(key_F).type("x").press(key_esc),
          {"enter the filename", "x", 23}},
         {"no file yet",
          keys{}.press(key_M).press(key_M).press(key_S).press(key_N),
