@@ -244,8 +244,8 @@ TEST_F(command_loop_test, ctrl_l_anywhere_only_asks_for_a_repaint) {
             keys with = script;
             with.list.insert(with.list.begin() + static_cast<std::ptrdiff_t>(at), {key_ctrl_l});
             EXPECT_EQ(run(with), status) << at;
-            EXPECT_EQ(screen_grid_without_date(), without) << std::hex << script.list[0].code
-                                                           << " Ctrl-L at " << at;
+            EXPECT_EQ(screen_grid_without_date(), without)
+                << std::hex << script.list[0].code << " Ctrl-L at " << at;
             // Taken unless the script's own keys ended the program before it.
             const bool taken = key_script_left() == script_left;
             EXPECT_EQ(con.repaint, taken) << " Ctrl-L at " << at;
