@@ -34,7 +34,7 @@ const help_line help_page[] = {
     {17,  5, "a F)ile, P)rinter, S)ame File or N)othing. Choose F, P, S or N"},
     {18,  5, "Your MARKED screen will go to File, Same File, Printer or cleared"},
     {19,  5, "Alt-E invokes Editor. Ctl-T Expand Tabs. Alt-L goes to a line."},
-    {20,  5, "Alt-R toggles Ruler. Grey + Ruler Down, Grey - Ruler up."},
+    {20,  5, "Alt-R toggles Ruler. Grey + Ruler Down, Grey - Ruler up. Ctl-L repaints."},
     {22,  5, "T means Top line #, H means Horizontal Pos, and L means last line #"},
     {24, 33, "[Press Any Key]"},
 };

@@ -27,6 +27,7 @@ struct con_screen {
     int16_t cursor_shape; // 0 hidden, 2 normal underline
     uint8_t fg, bg;       // current colours, fg 0..15, bg 0..7
     int bells;            // bells sounded and not yet sent to the terminal
+    bool repaint;         // Ctrl-L: the next flush draws the terminal afresh, every cell
     long bells_total;     // bells sounded since con_reset, for tests
 };
 
@@ -138,7 +139,8 @@ bool key_idle_until_fd(int fd);
 // the wait ended for another reason (the caller tries again).
 bool key_typed_or_ready(int fd, short events, int timeout_ms, bool waiting_counts);
 
-// Adds a decoded key to the queue (used by backends).
-void key_push(uint16_t code);
+// Adds a decoded key to the queue (used by backends); false when it is not queued. Ctrl-L
+// is no key of the program's, wherever a key is read: it sets con.repaint instead.
+bool key_push(uint16_t code);
 // Empties the key queue and any half-read extended key.
 void key_reset();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "console/keys.h"
+
 namespace {
 
 std::deque<uint16_t> queue; // decoded keys not yet read
@@ -67,8 +69,13 @@ bool key_typed_or_ready(int fd, short events, int timeout_ms, bool waiting_count
     return queue.size() > before;
 }
 
-void key_push(uint16_t code) {
+bool key_push(uint16_t code) {
+    if (code == key_ctrl_l) {
+        con.repaint = true;
+        return false;
+    }
     queue.push_back(code);
+    return true;
 }
 
 void key_reset() {

@@ -12,6 +12,7 @@ constexpr uint16_t key_tab = 0x0F09;
 constexpr uint16_t key_shift_tab = 0x0F00;
 constexpr uint16_t key_enter = 0x1C0D;
 constexpr uint16_t key_ctrl_t = 0x1414;
+constexpr uint16_t key_ctrl_l = 0x260C;
 constexpr uint16_t key_ctrl_c = 0x2E03;
 constexpr uint16_t key_alt_d = 0x2000;
 constexpr uint16_t key_alt_e = 0x1200;
@@ -67,6 +68,15 @@ constexpr uint16_t key_slash = 0x352F;
 // The main-row + and -, as typed: the viewer takes them for the keypad's Grey keys.
 constexpr uint16_t key_plus = 0x0D2B;
 constexpr uint16_t key_minus = 0x0C2D;
+
+// The keys that close the file or end the program from the page, as the command loop's
+// table has them: while the terminal is too small to show the page, no other key acts.
+constexpr uint16_t quit_keys[] = {key_esc, key_Q, key_q, key_X, key_x, key_f10};
+constexpr bool is_quit_key(uint16_t code) {
+    for (uint16_t quit : quit_keys)
+        if (quit == code) return true;
+    return false;
+}
 
 // The mouse wheel turned up or down, as the terminal reports it while mouse reporting is
 // on. No key of the keyboard has these codes; they carry no character, and the scan byte

@@ -433,6 +433,42 @@ void render_grid(render_screen& into) {
     into.shape = con.cursor_shape == 0 ? 0 : 2;
 }
 
+namespace {
+
+// The first status row and the last; on a terminal of 23 rows two of them show.
+constexpr int first_status_row = 22;
+constexpr int rule_row = 24;
+constexpr uint8_t rule_glyph = 0xCD; // the double rule under the counters
+
+// Whether row y holds more than blanks of one colour and the double rule with the title.
+bool row_carries(const render_screen& s, int y) {
+    const con_cell* row = s.cells[y - 1];
+    if (y == rule_row && row[0].ch == rule_glyph && row[con_cols - 1].ch == rule_glyph)
+        return false;
+    for (int x = 0; x < con_cols; ++x)
+        if (!is_blank(row[x]) || row[x].attr != row[0].attr) return true;
+    return false;
+}
+
+} // namespace
+
+void render_fit(render_screen& screen, int rows) {
+    if (rows >= con_rows - 1) return;
+    int last = 0, before = 0; // the last two status rows that carry something
+    for (int y = first_status_row; y <= con_rows; ++y)
+        if (row_carries(screen, y)) {
+            before = last;
+            last = y;
+        }
+    if (last <= rows) return;
+    const int from[2] = {before > 0 ? before : last - 1, last}, cursor_row = screen.cur_y;
+    for (int i = 0; i < 2; ++i) {
+        std::memmove(screen.cells[first_status_row - 1 + i], screen.cells[from[i] - 1],
+                     sizeof screen.cells[0]);
+        if (cursor_row == from[i]) screen.cur_y = first_status_row + i;
+    }
+}
+
 void render(render_screen& shown, const render_screen& next, bool full, int bells,
             const render_mode& mode, std::string& out) {
     writer w{out, shown, mode};

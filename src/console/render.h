@@ -27,8 +27,8 @@ struct render_mode {
     // The rows that may scroll as a region (1-based, inclusive), given by the program
     // above; none while scroll_top is 0.
     int scroll_top = 0, scroll_bottom = 0;
-    // The rows of the grid the terminal shows: all 25, or 24 on a terminal of 24 rows,
-    // where the last row of the grid stays in the grid only.
+    // The rows of the terminal: all 25 of the grid, or 24 on a terminal of 24 rows, where
+    // the last row of the grid stays in the grid only, or 23 (render_fit).
     int rows = con_rows;
     // The sixteen colours as the exact VGA palette in 24-bit colour (ESC [ 38 ; 2 ; r ; g ;
     // b m), where the terminal takes it; colors8 then has no part.
@@ -37,6 +37,13 @@ struct render_mode {
 
 // Takes into it the screen the grid shows now: its cells, cursor and cursor shape.
 void render_grid(render_screen& into);
+
+// Fits a screen to a terminal of rows rows, 23 (tmux's pane in a terminal of 24): rows 22
+// and 23 show the grid's rows 22 and 23, the keys and the counters, unless row 24 or 25
+// holds more than blanks and the double rule with the title, as while the line number is
+// asked for; they then show the last two of rows 22 to 25 that hold more than blanks, and
+// the cursor goes with its row. A screen of 24 rows or more is left as it is.
+void render_fit(render_screen& screen, int rows);
 
 // Appends to out the bytes that turn the terminal from shown into next, and makes shown
 // what the terminal then shows. With full, what the terminal shows is unknown: it is

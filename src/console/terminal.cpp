@@ -39,6 +39,7 @@
 
 #include "console/console.h"
 #include "console/key_decode.h"
+#include "console/keys.h"
 #include "console/render.h"
 #include "console/safe_text.h"
 #include "console/signals.h"
@@ -90,7 +91,7 @@ struct terminal_state {
     bool mouse = false;            // the mouse is reported while raw mode is on (--mouse)
     bool alt_screen = false;       // the alternate screen is shown while raw mode is on
     bool full_redraw = true;       // what the terminal shows is unknown: clear and draw it all
-    bool too_small = false;        // smaller than 80 by 25: the message instead of the grid
+    bool too_small = false;        // smaller than 80 by 23: the message instead of the grid
     bool small_shown = false;      // the message is on the terminal
     std::string input;             // bytes read and not yet decoded
     std::vector<uint16_t> decoded; // keys decoded from input, kept to spare an allocation a key
@@ -203,7 +204,10 @@ void end_on_fatal() {
     if (sig_arrived.fatal) throw program_end{128 + sig_arrived.fatal};
 }
 
-// Takes the terminal's size; a smaller one than the grid gets the message instead.
+// The fewest rows the grid is shown on: 23, tmux's pane in a terminal of 24 rows.
+constexpr int least_rows = con_rows - 2;
+
+// Takes the terminal's size; one smaller than 80 by 23 gets the message instead.
 void read_size() {
     winsize ws{};
     int cols = con_cols, rows = con_rows;
@@ -211,8 +215,9 @@ void read_size() {
         cols = ws.ws_col;
         rows = ws.ws_row;
     }
-    // 24 rows show the grid's first 24: its last row is always blank.
-    term.too_small = cols < con_cols || rows < con_rows - 1;
+    // 24 rows show the grid's first 24: its last row is always blank. 23 rows show the
+    // grid fitted to them (render_fit).
+    term.too_small = cols < con_cols || rows < least_rows;
     term.mode.rows = std::min(rows, con_rows);
     term.mode.exact_width = cols == con_cols;
     term.full_redraw = true;
@@ -233,7 +238,13 @@ std::string frame_bytes() {
         return out;
     }
     render_grid(term.sent);
-    render(term.shown, term.sent, term.full_redraw, bells, term.mode, out);
+    if (term.mode.rows < con_rows - 1) {
+        render_screen fitted = term.sent;
+        render_fit(fitted, term.mode.rows);
+        render(term.shown, fitted, term.full_redraw, bells, term.mode, out);
+    } else {
+        render(term.shown, term.sent, term.full_redraw, bells, term.mode, out);
+    }
     term.full_redraw = false;
     return out;
 }
@@ -249,12 +260,17 @@ bool nothing_to_send() {
            std::memcmp(con.cells, sent.cells, sizeof con.cells) == 0;
 }
 
-// Sends what changed on the grid since the last flush.
+// Sends what changed on the grid since the last flush; after Ctrl-L, all of it.
 void flush_frame() {
     if (term.fd < 0 || !term.raw) return;
     if (sig_arrived.resized) {
         sig_arrived.resized = 0;
         read_size();
+    }
+    if (con.repaint) { // what another program wrote over the screen goes
+        con.repaint = false;
+        term.full_redraw = true;
+        term.small_shown = false;
     }
     if (!nothing_to_send()) send(frame_bytes());
     term.last_flush = now();
@@ -268,11 +284,15 @@ void term_flush() {
 }
 
 // The last flush before the terminal is handed back: the frame, with no scroll region
-// left set behind it.
+// left set behind it; the message that asks for a larger terminal is not left behind.
 void flush_to_hand_back() {
     term.mode.keep_region = false;
     flush_frame();
     term.mode.keep_region = true;
+    if (term.small_shown && !term.lost) {
+        send("\x1b[H\x1b[2J");
+        term.small_shown = false;
+    }
 }
 
 // Ends a scroll region the renderer left set; the cursor goes home with it.
@@ -424,14 +444,27 @@ bool any_flag() {
 
 // --- Input ------------------------------------------------------------------------------
 
+// Whether key k acts while the message asks for a larger terminal: only the quit keys do,
+// for the page they would act on is not shown, and Ctrl-L, which shows the message again.
+bool acts_while_too_small(uint16_t k) {
+    return is_quit_key(k) || k == key_ctrl_l;
+}
+
 // Decodes the bytes read into the key queue; returns the number of keys queued. With
-// timed_out an incomplete key is decided now.
+// timed_out an incomplete key is decided now. The keys are taken at the size the terminal
+// has when they are decoded.
 size_t decode_input(bool timed_out) {
     std::vector<uint16_t>& keys = term.decoded;
     keys.clear();
     term.input.erase(0, key_decode_all(term.input, timed_out, keys, term.dialect));
-    for (uint16_t k : keys) key_push(k);
-    return keys.size();
+    if (sig_arrived.resized) {
+        sig_arrived.resized = 0;
+        read_size();
+    }
+    size_t queued = 0;
+    for (uint16_t k : keys)
+        if ((!term.too_small || acts_while_too_small(k)) && key_push(k)) ++queued;
+    return queued;
 }
 
 // Reads what the tty has. The end of the keyboard input ends the program.

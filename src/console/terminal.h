@@ -32,5 +32,5 @@ int term_child_tty();
 // when there was none.
 void term_end_by_signal();
 
-// The text shown instead of the grid while the terminal is smaller than 80 by 24.
-inline constexpr const char* term_too_small_text = "Please make the terminal at least 80 by 24.";
+// The text shown instead of the grid while the terminal is smaller than 80 by 23.
+inline constexpr const char* term_too_small_text = "Please make the terminal at least 80 by 23.";

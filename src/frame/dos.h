@@ -84,7 +84,13 @@ extern void (*dos_waiting_for_input)(bool waiting);
 // arrives, the screen shown first, until it is complete or a key comes. A stream that is
 // not spooled, or nullptr, is let be.
 void dos_input_while_idle(dos_stream* s);
+// Closes the stream. Spooled input whose source has not ended keeps that source open,
+// unread, until dos_let_go_of_inputs.
 void dos_close(dos_stream* s);
+// At the program's end, once the terminal is given back: the sources of spooled input
+// read no more before their end are closed, and a producer that writes more is told
+// (SIGPIPE, EPIPE) now, its complaint going to the shell's screen.
+void dos_let_go_of_inputs();
 // Measures the lines dos_get_line and dos_skip_line take in UTF-8 characters (a
 // well-formed sequence of two to four bytes is one, any other byte one), for --utf8: n - 1
 // characters then, in up to four times as many bytes. A stream opened again measures

@@ -206,8 +206,8 @@ void let_go_of_standard_input() {
 }
 
 // Standard input, taken over: a descriptor of its own, and /dev/null on 0, so that when
-// the spool lets go of the input the writer gets EPIPE. -1 when it is a terminal, is
-// closed or was taken already (a second "-").
+// the spool lets go of the input (at the program's end) the writer gets EPIPE. -1 when
+// it is a terminal, is closed or was taken already (a second "-").
 int take_standard_input() {
     if (isatty(STDIN_FILENO)) {
         open_reason = "standard input is a terminal";
@@ -382,9 +382,13 @@ bool dos_same_file(dos_stream* s, int fd) {
 
 void dos_close(dos_stream* s) {
     if (!s) return;
-    spool_close(s->spool); // its source too: a producer writing more gets EPIPE
+    spool_close(s->spool);
     close(s->fd);
     delete s;
+}
+
+void dos_let_go_of_inputs() {
+    spool_let_go_of_sources();
 }
 
 void dos_seek(dos_stream* s, int64_t offset) {

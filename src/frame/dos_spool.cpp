@@ -44,7 +44,7 @@ constexpr int byte_line_most = 251;
 } // namespace
 
 struct dos_spool {
-    int source = -1;      // the input, until it ends or is let go
+    int source = -1;      // the input, until it ends or is read no more
     int file = -1;        // where the spool's bytes go
     bool own_file = true; // the file is the spool's own temporary file
     spool_options options;
@@ -179,31 +179,45 @@ bool holds_enough(const dos_spool* sp) {
     return sp->options.bounded && text && bytes;
 }
 
-// The source is done with: its descriptor closed, so that a producer writing more gets
-// EPIPE.
+// The sources let go of before their end: kept open, unread, until the program has ended
+// and given the terminal back, so that a producer writing more is told (SIGPIPE, EPIPE)
+// only then, and its complaint goes to the shell's screen rather than over the page.
+std::vector<int> kept_sources;
+
+// The source has ended (or its read failed): its descriptor is closed.
 void close_source(dos_spool* sp) {
     if (sp->source >= 0) close(sp->source);
     sp->source = -1;
 }
 
-// The spool takes nothing more: the source and the decoder are let go.
+// The source is read no more before its end: a pipe, FIFO or socket is kept open until
+// spool_let_go_of_sources; a file on disk has no writer to tell and is closed at once.
+void keep_source(dos_spool* sp) {
+    struct stat st;
+    if (sp->source >= 0 && fstat(sp->source, &st) == 0 && !S_ISREG(st.st_mode))
+        kept_sources.push_back(sp->source);
+    else if (sp->source >= 0)
+        close(sp->source);
+    sp->source = -1;
+}
+
+// The spool takes nothing more: the source is kept and the decoder let go.
 void let_go_of_source(dos_spool* sp) {
-    close_source(sp);
+    keep_source(sp);
     sp->complete = true;
     decoder_close(sp->dec);
     sp->dec = nullptr;
 }
 
 // A write to the file failed (a full TMPDIR): the spool keeps what was written before,
-// and its own file is then complete, the source let go as at the bound. The decoder is
+// and its own file is then complete, the source kept as at the bound. The decoder is
 // left for spool_close, for a write may come in the middle of its work. A writer to an
 // output given sees failed.
 void write_failed(dos_spool* sp, int error) {
     sp->failed = true;
     sp->write_error = error;
     if (!sp->own_file) return;
-    if (sp->source >= 0) close(sp->source);
-    sp->source = -1;
+    keep_source(sp);
     sp->complete = true;
 }
 
@@ -268,7 +282,7 @@ void show_held(dos_spool* sp) {
 }
 
 // One call of the decoder on the input held, into the piece buffer, and the piece through
-// the filters into the file. Once the spool holds enough the source is let go; once the
+// the filters into the file. Once the spool holds enough the source is read no more; once the
 // source has ended and the decoder has given everything, the input ends.
 void decode_piece(dos_spool* sp) {
     decoded_piece p = decoder_run(sp->dec, sp->input.data() + sp->in_at, sp->in_len - sp->in_at,
@@ -426,10 +440,15 @@ void spool_chars(dos_spool* sp, bool chars) {
 
 void spool_close(dos_spool* sp) {
     if (!sp) return;
-    if (sp->source >= 0) close(sp->source);
+    keep_source(sp);
     decoder_close(sp->dec);
     if (sp->own_file) close(sp->file);
     delete sp;
+}
+
+void spool_let_go_of_sources() {
+    for (int fd : kept_sources) close(fd);
+    kept_sources.clear();
 }
 
 bool spool_compressed(const unsigned char* head, size_t n) {

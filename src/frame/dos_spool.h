@@ -19,7 +19,8 @@ struct spool_options {
     bool bounded = true;      // it stops once it holds 65000 display lines and a byte more
 };
 
-// Starts spooling from source_fd (taken over; closed when the spool is). The spool's
+// Starts spooling from source_fd (taken over; closed at its end, else kept open until
+// spool_let_go_of_sources). The spool's
 // bytes go to out_fd: a new unnamed temporary file when out_fd is -1 (spool_file then
 // names it), else out_fd itself, written in order. nullptr, with errno set, when no
 // temporary file can be made.
@@ -40,7 +41,7 @@ bool spool_pause(dos_spool* sp);
 // Takes everything the source has, waiting for it, with no keyboard (the copy to an
 // output that is not a terminal). False when it could not all be written or read.
 bool spool_drain(dos_spool* sp);
-// Whether the source has ended (or was let go at the bound): nothing more will come.
+// Whether the source has ended (or is read no more at the bound): nothing more will come.
 bool spool_complete(const dos_spool* sp);
 // The display lines the spool holds so far, at the widest width, by the rule and measure
 // the viewer reads it by.
@@ -63,8 +64,12 @@ void spool_rule(dos_spool* sp, int16_t kind);
 // Whether the viewer measures text lines in UTF-8 characters (--utf8) rather than bytes:
 // the bound then counts display lines by that measure alone.
 void spool_chars(dos_spool* sp, bool chars);
-// Lets go of the source and the decoder, and the temporary file unless it was given.
+// Lets go of the decoder and the temporary file unless it was given. A source that has
+// not ended is kept open, unread, for spool_let_go_of_sources.
 void spool_close(dos_spool* sp);
+// Closes the sources kept open since their spools stopped reading them (at the bound, at
+// a failed write, or closed before the end): a producer writing more is told now.
+void spool_let_go_of_sources();
 
 // How many first bytes tell the streams apart.
 constexpr size_t spool_magic_most = codec_magic_most;

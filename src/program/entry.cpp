@@ -258,11 +258,13 @@ int orvo_program(int argc, char** argv) {
     } catch (const std::exception& failure) {
         term_close(); // the terminal back to normal before the message
         std::fprintf(stderr, "orvo: %s\n", failure.what());
+        dos_let_go_of_inputs();
         return 2;
     }
     term_close();
     keep_page_below(options);
     flush_reports();
+    dos_let_go_of_inputs(); // a producer's complaint goes below the viewer's last screen
     term_end_by_signal();
     return status;
 }

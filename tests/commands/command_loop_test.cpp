@@ -210,4 +210,47 @@ TEST_F(command_loop_test, f10_ends_the_program_at_once_with_the_page_kept) {
     EXPECT_EQ(vs.file_kind, kind_none);
 }
 
+// The keys that still act while the terminal is too small to show the page are the
+// command table's quit keys: each ends the viewing of a file, and no other key does.
+TEST_F(command_loop_test, the_keys_a_small_terminal_lets_through_are_the_quit_keys) {
+    file(numbered_lines(30));
+    for (const command_row& row : std::span(command_table, command_table_size)) {
+        run(keys{}.press(row.code).press(key_pgdn).press(key_pgdn));
+        const bool ended = key_script_left() == 2;
+        EXPECT_EQ(ended, is_quit_key(row.code)) << std::hex << row.code;
+    }
+}
+
+// Ctrl-L is no key of the viewer's wherever a key is read: typed anywhere in these
+// scripts, on the page, in a prompt, in marking or on the help screen, it leaves the
+// screen and the outcome as they are without it, and asks for the terminal to be drawn
+// afresh.
+TEST_F(command_loop_test, ctrl_l_anywhere_only_asks_for_a_repaint) {
+    file(numbered_lines(100));
+    const keys scripts[] = {
+        keys{}.press(key_pgdn).press(key_down),
+        keys{}.press(key_alt_l).type("50").press(key_enter),
+        keys{}.press(key_F).type("77").press(key_enter),
+        keys{}.press(key_M).press(key_down).press(key_M).press(key_N),
+        keys{}.press(key_M).press(key_M).press(key_S).press(key_a).press(key_N),
+        keys{}.press(key_f1).press(key_q).press(key_pgdn),
+        keys{}.press(key_end).press(key_q),
+    };
+    for (const keys& script : scripts) {
+        const int status = run(script);
+        const size_t script_left = key_script_left();
+        const grid without = screen_grid_without_date();
+        for (size_t at = 0; at <= script.list.size(); ++at) {
+            keys with = script;
+            with.list.insert(with.list.begin() + static_cast<std::ptrdiff_t>(at), {key_ctrl_l});
+            EXPECT_EQ(run(with), status) << at;
+            EXPECT_EQ(screen_grid_without_date(), without)
+                << std::hex << script.list[0].code << " Ctrl-L at " << at;
+            // Taken unless the script's own keys ended the program before it.
+            const bool taken = key_script_left() == script_left;
+            EXPECT_EQ(con.repaint, taken) << " Ctrl-L at " << at;
+        }
+    }
+}
+
 } // namespace

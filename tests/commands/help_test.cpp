@@ -16,6 +16,8 @@ TEST_F(help_test, the_page_covers_the_whole_screen_in_the_text_colours) {
               "    F or / to Find text(non-case sensitive), S for case sensitive search");
     EXPECT_EQ(screen_line(14),
               "    Use Dn Arrow, Up Arrow, Ctl End or PgDn to MARK the section you want");
+    EXPECT_EQ(screen_line(20),
+              "    Alt-R toggles Ruler. Grey + Ruler Down, Grey - Ruler up. Ctl-L repaints.");
     EXPECT_EQ(screen_line(24), std::string(32, ' ') + "[Press Any Key]");
     for (int row : {1, 3, 7, 13, 21, 23, 25}) EXPECT_EQ(screen_line(row), "") << row;
     for (int row = 1; row <= con_rows; ++row) {

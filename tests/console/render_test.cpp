@@ -292,6 +292,21 @@ TEST(render, an_unchanged_frame_writes_nothing) {
     EXPECT_EQ(s.show(f), "");
 }
 
+// Another program wrote over the terminal behind the renderer's back: the changes alone
+// leave its text there, a full render (Ctrl-L) draws every cell again.
+TEST(render, a_full_render_puts_back_what_another_program_wrote_over) {
+    session s;
+    render_screen f = page(1);
+    s.show(f, true);
+    s.term.feed("\x1b[20;1HTraceback (most recent call last):\x1b[21;1H  BrokenPipeError"
+                "\x1b[23;4Hwarning");
+    render_screen next = page(2);
+    s.show(next);
+    EXPECT_EQ(s.term.cells[22][3].glyph, "w"); // row 23 did not change on the grid
+    s.show(next, true);
+    expect_shows(s.term, next);
+}
+
 TEST(render, only_changed_cells_are_written) {
     session s;
     render_screen f = page(1);

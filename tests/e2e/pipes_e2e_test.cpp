@@ -201,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                       bomb_case{"zstd_sigterm", "zstd", "TERM"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// An endless producer: the spool stops at the line limit and lets go of the pipe, so yes
-// ends; the pipeline ends as soon as Orvo does.
+// An endless producer: the spool stops reading at the line limit and keeps the pipe open
+// until Orvo ends; yes then ends, and the pipeline ends as soon as Orvo does.
 TEST_F(pipes_e2e_test, yes_piped_in_ends_when_orvo_does) {
     TMUX_OR_SKIP();
     tmux_pane pane("yes | " + orvo, dir.path);
@@ -213,6 +213,24 @@ TEST_F(pipes_e2e_test, yes_piped_in_ends_when_orvo_does) {
     EXPECT_NE(pane.row(23).find("(**LIMIT**)"), std::string::npos) << pane.row(23);
     pane.keys({"q"});
     EXPECT_EQ(pane.wait_exit(3000), 0);
+}
+
+// At the line limit the producer is not told while Orvo runs: nothing it says on its
+// standard error (the terminal) spoils the page. Once Orvo has ended and given the
+// terminal back, the producer is told and its complaint shows on the cleared screen.
+TEST_F(pipes_e2e_test, a_producer_let_go_at_the_line_limit_complains_after_orvo_ends) {
+    TMUX_OR_SKIP();
+    tmux_pane pane("(seq 1 1000000 || echo producer-told >&2) | " + orvo, dir.path);
+    ASSERT_TRUE(pane.wait_for("[STDIN]"));
+    pane.keys({"End"});
+    ASSERT_TRUE(pane.wait_for("L 65000"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pane.text().find("producer-told"), std::string::npos) << pane.text();
+    EXPECT_EQ(pane.row(21), "65000");
+    EXPECT_NE(pane.row(23).find("(**LIMIT**)"), std::string::npos) << pane.row(23);
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(3000), 0);
+    EXPECT_EQ(pane.row(1), "producer-told") << pane.text(); // where the quit left the cursor
 }
 
 // Whether a tmpfs can be mounted on dir in a mount namespace of a command's own (unshare).

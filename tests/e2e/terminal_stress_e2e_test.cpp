@@ -70,7 +70,7 @@ void expect_only_the_message(tmux_pane& pane) {
 class small_terminal_e2e : public terminal_stress_e2e,
                            public ::testing::WithParamInterface<std::pair<int, int>> {};
 
-TEST_P(small_terminal_e2e, shows_the_page_only_while_it_is_80_by_24_or_more) {
+TEST_P(small_terminal_e2e, shows_the_page_only_while_it_is_80_by_23_or_more) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path, 70, 20);
     expect_only_the_message(pane);
@@ -83,26 +83,31 @@ TEST_P(small_terminal_e2e, shows_the_page_only_while_it_is_80_by_24_or_more) {
 }
 
 INSTANTIATE_TEST_SUITE_P(sizes, small_terminal_e2e,
-                         ::testing::Values(std::pair{100, 23}, std::pair{79, 40}),
+                         ::testing::Values(std::pair{100, 22}, std::pair{79, 40}),
                          [](const auto& p) {
                              return std::to_string(p.param.first) + "_by_" +
                                     std::to_string(p.param.second);
                          });
 
-TEST_F(terminal_stress_e2e, a_terminal_made_small_loses_the_page_and_keys_still_count) {
+// While the message shows, only the quit keys act: PgDn would move the page unseen and P
+// would print it. A quit key quits there, and leaves a cleared screen.
+TEST_F(terminal_stress_e2e, a_terminal_made_small_loses_the_page_and_only_the_quit_keys_act) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path);
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
     expect_page(pane, 1);
     pane.keys({"PageDown"});
     ASSERT_TRUE(pane.wait_for("     T 22 ")) << pane.text();
-    pane.resize(50, 10); // smaller again: the page goes, keys still count
+    pane.resize(79, 20); // smaller again: the page goes, keys do nothing
     expect_only_the_message(pane);
-    pane.keys({"PageDown"});
+    pane.keys({"PageDown", "P", "M-l", "5", "Enter", "End"});
     sleep_ms(200);
     pane.resize(80, 30);
-    ASSERT_TRUE(pane.wait_for("     T 43 ")) << pane.text();
-    expect_page(pane, 43);
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    sleep_ms(100);
+    expect_page(pane, 22);
+    pane.resize(50, 10);
+    expect_only_the_message(pane);
     quit_cleanly(pane);
 }
 
@@ -110,17 +115,35 @@ TEST_F(terminal_stress_e2e, a_burst_of_resizes_and_keys_ends_on_the_right_page) 
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path);
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
-    const int sizes[][2] = {{70, 20}, {80, 25}, {120, 40}, {79, 25}, {80, 24}, {200, 60}, {20, 5}};
+    auto resize = [](const int* size) {
+        return "resize-window -t main -x " + std::to_string(size[0]) + " -y " +
+               std::to_string(size[1]);
+    };
+    // Sizes that show the page, with keys among them: every key counts.
+    const int sizes[][2] = {{80, 23}, {80, 25},  {120, 40}, {81, 23},
+                            {80, 24}, {200, 60}, {100, 23}};
     std::vector<std::string> commands;
     for (int i = 0; i < 60; ++i) {
-        const int* size = sizes[i % 7];
-        commands.push_back("resize-window -t main -x " + std::to_string(size[0]) + " -y " +
-                           std::to_string(size[1]));
+        commands.push_back(resize(sizes[i % 7]));
         if (i % 6 == 0) commands.push_back("send-keys -t main PageDown");
     }
     commands.push_back("resize-window -t main -x 80 -y 25");
     pane.burst(commands, 2);
     ASSERT_TRUE(pane.wait_for("     T 211 ")) << pane.text(); // ten pages on
+    // The title shows once the last size, 80 by 25, is drawn: 23 rows show the page without
+    // it.
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
+    sleep_ms(100);
+    expect_page(pane, 211);
+    // Sizes too small among them (where keys would do nothing): the same page comes back.
+    const int mixed[][2] = {{70, 20}, {80, 25}, {79, 25}, {80, 22}, {120, 40}, {20, 5}, {80, 23}};
+    commands.clear();
+    for (int i = 0; i < 60; ++i) commands.push_back(resize(mixed[i % 7]));
+    commands.push_back("resize-window -t main -x 80 -y 25");
+    pane.burst(commands, 2);
+    sleep_ms(500);
+    ASSERT_TRUE(pane.wait_for("     T 211 ")) << pane.text();
+    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
     sleep_ms(100);
     expect_page(pane, 211);
     quit_cleanly(pane);

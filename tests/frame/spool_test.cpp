@@ -464,7 +464,9 @@ struct bound_case {
 class spool_bound : public spool_test, public ::testing::WithParamInterface<bound_case> {};
 
 // An endless producer: the spool stops once it holds every line the viewer can show and
-// one more, and lets go of the pipe; the producer then gets SIGPIPE, or EPIPE.
+// one more, and reads the pipe no more. It keeps the pipe open, even once the stream is
+// closed, until the inputs are let go at the program's end: the producer then gets
+// SIGPIPE, or EPIPE, and not before.
 TEST_P(spool_bound, stops_at_the_line_limit_and_the_producer_is_told) {
     stdin_pipe in;
     const std::string unit = GetParam().unit;
@@ -485,13 +487,16 @@ TEST_P(spool_bound, stops_at_the_line_limit_and_the_producer_is_told) {
     long lines = display_lines(bytes);
     EXPECT_GE(lines, 65002);
     EXPECT_LT(bytes.size(), 65002u * unit.size() + 128 * 1024);
-    int status = in.wait_producer(); // the stream is still open: the spool let go by itself
+    EXPECT_TRUE(in.producer_runs_for(100)) << "told while the stream is open";
+    dos_close(s);
+    EXPECT_TRUE(in.producer_runs_for(100)) << "told once the stream is closed";
+    dos_let_go_of_inputs();
+    int status = in.wait_producer();
     if (ignores) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     } else {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
     }
-    dos_close(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(producers, spool_bound,
@@ -500,7 +505,8 @@ INSTANTIATE_TEST_SUITE_P(producers, spool_bound,
                                            bound_case{"epipe", "y\n", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// Closing the stream before the input has ended lets go of the pipe too.
+// A stream closed before its input has ended: once the inputs are let go, the producer
+// gets SIGPIPE.
 TEST_F(spool_test, closing_the_stream_lets_go_of_the_producer) {
     stdin_pipe in;
     int gate[2];
@@ -520,9 +526,46 @@ TEST_F(spool_test, closing_the_stream_lets_go_of_the_producer) {
     char buf[16];
     EXPECT_EQ(dos_gets(buf, 16, s), 6);
     dos_close(s);
+    dos_let_go_of_inputs();
     close(gate[1]); // the producer writes again, to no reader
     int status = in.wait_producer();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+}
+
+// ... and not before: a write after the stream is closed still goes into the pipe, and
+// the next one, after the inputs are let go, fails with EPIPE.
+TEST_F(spool_test, a_stream_closed_early_keeps_its_pipe_until_the_inputs_are_let_go) {
+    stdin_pipe in;
+    int gate[2], wrote[2];
+    ASSERT_EQ(pipe(gate), 0);
+    ASSERT_EQ(pipe(wrote), 0);
+    in.produce([&gate, &wrote](int fd) {
+        signal(SIGPIPE, SIG_IGN);
+        close(gate[1]);
+        close(wrote[0]);
+        char c = 0;
+        if (write(fd, "first\n", 6) != 6) return 5;
+        if (read(gate[0], &c, 1) != 1) return 6;
+        const bool took = write(fd, "more\n", 5) == 5;
+        if (write(wrote[1], &c, 1) != 1 || !took) return 3; // told too soon
+        while (read(gate[0], &c, 1) > 0) {}                 // the gate's end: the next write
+        return write(fd, "again\n", 6) < 0 && errno == EPIPE ? 0 : 4;
+    });
+    close(gate[0]);
+    close(wrote[1]);
+    dos_stream* s = dos_open_view("-", false);
+    ASSERT_TRUE(s);
+    char buf[16];
+    EXPECT_EQ(dos_gets(buf, 16, s), 6);
+    dos_close(s);
+    char c = 1;
+    ASSERT_EQ(write(gate[1], &c, 1), 1); // the producer writes after the close
+    EXPECT_EQ(read(wrote[0], &c, 1), 1);
+    dos_let_go_of_inputs();
+    close(gate[1]); // and again once the inputs are let go
+    close(wrote[0]);
+    int status = in.wait_producer();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // --- Compressed bombs ---------------------------------------------------------------------

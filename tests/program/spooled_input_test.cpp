@@ -404,8 +404,9 @@ TEST_F(spooled_input_test, an_unended_hyperlink_shows_as_its_bytes_and_the_rest_
 
 // --- The bound, and the producer let go ---------------------------------------------------
 
-// An endless producer: End shows line 65000 and "(**LIMIT**)"; the spool has let go of
-// the pipe by then, and the producer was told.
+// An endless producer: End shows line 65000 and "(**LIMIT**)"; the spool reads the pipe
+// no more by then, yet keeps it open: the producer is told once the program has ended,
+// and not before.
 TEST_F(spooled_input_test, an_endless_producer_is_let_go_at_the_line_limit) {
     in.produce([](int fd) {
         signal(SIGPIPE, SIG_DFL);
@@ -414,18 +415,22 @@ TEST_F(spooled_input_test, an_endless_producer_is_let_go_at_the_line_limit) {
         for (;;)
             if (write(fd, block.data(), block.size()) < 0) return 3;
     });
-    static bool let_go;
-    let_go = false;
+    static bool let_go, running;
+    static stdin_pipe* producer;
+    let_go = running = false;
+    producer = &in;
     key_script_command_watch([] {
         shoot();
         let_go = dos_input_complete(vs.view_fp) && dos_input_fd(vs.view_fp) < 0;
+        running = producer->producer_runs_for(100);
     });
     // q stays due, so that a read that overtakes the producer waits for it.
     ASSERT_EQ(run_orvo({}, keys{}.press(key_end).press(key_q).list), 0);
     ASSERT_GE(shots.size(), 2u);
     EXPECT_EQ(shots[1].l, "L 65000");
     EXPECT_EQ(shots[1].message, "(**LIMIT**)");
-    EXPECT_TRUE(let_go) << "the input was still open before q";
+    EXPECT_TRUE(let_go) << "the input was still read before q";
+    EXPECT_TRUE(running) << "the producer was told before the program ended";
     int status = in.wait_producer();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
 }

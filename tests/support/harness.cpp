@@ -13,6 +13,7 @@
 
 #include "console/cp437.h"
 #include "console/palette.h"
+#include "frame/dos.h"
 #include "program/program.h"
 
 namespace {
@@ -32,6 +33,7 @@ const bool standard_input_is_null = [] {
 } // namespace
 
 void reset_all() {
+    dos_let_go_of_inputs(); // what a test that ran no program whole still keeps open
     reset_viewer_state();
     con_reset();
     key_script({});
@@ -173,11 +175,16 @@ int run_main(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    // As the program's entry does once the terminal is given back, the inputs kept open
+    // are let go when it has ended.
+    int status = 0;
     try {
-        return orvo_main(static_cast<int>(words.size()), argv.data());
+        status = orvo_main(static_cast<int>(words.size()), argv.data());
     } catch (const program_end& end) {
-        return end.status;
+        status = end.status;
     }
+    dos_let_go_of_inputs();
+    return status;
 }
 
 std::string screen_text(int col, int row, size_t len) {

@@ -61,14 +61,27 @@ class stdin_pipe {
     }
     // Waits for the producer; its status as waitpid gives it.
     int wait_producer() {
-        int status = -1;
+        int status = ended_status;
         if (producer > 0) waitpid(producer, &status, 0);
         producer = -1;
         return status;
+    }
+    // Whether the producer still runs after ms milliseconds more, looked at every
+    // millisecond; once it has ended, wait_producer gives its status.
+    bool producer_runs_for(int ms) {
+        for (int i = 0; producer > 0 && i <= ms; ++i) {
+            if (waitpid(producer, &ended_status, WNOHANG) == producer) {
+                producer = -1;
+                return false;
+            }
+            usleep(1000);
+        }
+        return producer > 0;
     }
 
   private:
     int saved = -1;
     int write_end = -1;
     pid_t producer = -1;
+    int ended_status = -1; // as waitpid gave it, once producer_runs_for saw the end
 };
