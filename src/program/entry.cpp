@@ -138,6 +138,7 @@ int answer_options(const program_options& options, const char* invocation) {
 // The settings of the options, for the whole run.
 void take_settings(const program_options& options) {
     vs.utf8 = options.utf8;
+    vs.utf8_spooled = options.utf8_chosen ? options.utf8 : locale_is_utf8();
     vs.text = options.text;
     vs.raw = options.raw;
 }

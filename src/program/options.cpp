@@ -56,6 +56,13 @@ bool parse_start_line(const std::string& arg, uint16_t& line) {
     return true;
 }
 
+// Sets the switch of row; notes that -u or --no-utf8 was given, which spooled input then
+// follows rather than the locale.
+void set_flag(program_options& options, const option_row& row, bool on) {
+    options.*row.flag = on;
+    if (row.flag == &program_options::utf8) options.utf8_chosen = true;
+}
+
 // Takes one option argument; false when it is not an option the program has.
 bool take_option(const std::string& arg, program_options& options) {
     if (arg[0] == '+') return parse_start_line(arg, options.start_line);
@@ -64,14 +71,14 @@ bool take_option(const std::string& arg, program_options& options) {
         bool on = name.rfind("no-", 0) != 0;
         const option_row* row = by_name(on ? name : name.substr(3));
         if (!row || (!on && !row->mode)) return false;
-        options.*row->flag = on;
+        set_flag(options, *row, on);
         return true;
     }
     // One or more letters: "-h", "-hV".
     for (size_t i = 1; i < arg.size(); ++i) {
         const option_row* row = by_letter(arg[i]);
         if (!row) return false;
-        options.*row->flag = true;
+        set_flag(options, *row, true);
     }
     return true;
 }
