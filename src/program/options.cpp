@@ -129,6 +129,8 @@ std::string help_text(const std::string& name) {
             "Each mode has a --no- form too (--no-utf8). The environment variable ORVO\n"
             "holds options read before the command line, which wins: for today's files,\n"
             "export ORVO='--utf8 --text'.\n"
+            "In a UTF-8 locale, piped and compressed input is shown as --utf8 shows it\n"
+            "unless --no-utf8 is given.\n"
             "\n"
             "When standard output is not a terminal, the files are copied to it unchanged.\n"
             "Exit status: 0 when every file was viewed, 1 when one could not be, 2 for a\n"
