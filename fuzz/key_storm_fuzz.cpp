@@ -244,7 +244,7 @@ void before_key() {
     check_files_unchanged();
     if (viewed_bytes.size() <= 65536) check_bytes_unchanged();
     if (vs.file_kind == 3) return;
-    if (vs.line_buf.size() != (vs.utf8 ? utf8_line_buf_size : line_buf_size) ||
+    if (vs.line_buf.size() != (vs.utf8_on == mode_on ? utf8_line_buf_size : line_buf_size) ||
         vs.show_buf.size() != show_buf_size)
         fail("line buffers of the wrong size while a file is open");
 }

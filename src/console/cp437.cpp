@@ -151,6 +151,20 @@ constexpr look_alike look_alikes[] = {
     {0x2718, 'x'},  {0x3000, ' '},
 };
 
+// Letters with a diacritic that code page 437 lacks, sorted by code point, each shown as
+// its base letter (or that letter with one of its marks, where code page 437 has it).
+constexpr look_alike base_letters[] = {
+#include "console/base_letters.inc"
+};
+
+// The glyph of cp in a table sorted by code point, or -1 when it has none.
+template <size_t n>
+int glyph_in(const look_alike (&table)[n], char32_t cp) {
+    auto at = std::lower_bound(std::begin(table), std::end(table), cp,
+                               [](const look_alike& a, char32_t c) { return a.code < c; });
+    return at != std::end(table) && at->code == cp ? at->glyph : -1;
+}
+
 // The code page 437 byte of each code point below 0x100 that it has, else 0.
 constexpr std::array<uint8_t, 256> make_latin1() {
     std::array<uint8_t, 256> table{};
@@ -166,10 +180,9 @@ int cp437_cell(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
     if (cp < 0x100 && latin1[cp]) return latin1[cp];
     if (in_ranges(no_width, cp)) return cp437_combining;
-    auto alike = std::lower_bound(std::begin(look_alikes), std::end(look_alikes), cp,
-                                  [](const look_alike& a, char32_t c) { return a.code < c; });
-    if (alike != std::end(look_alikes) && alike->code == cp) return alike->glyph;
+    if (int alike = glyph_in(look_alikes, cp); alike >= 0) return alike;
     if (int b = cp437_from_unicode(cp); b >= 0) return b;
+    if (int base = glyph_in(base_letters, cp); base >= 0) return base;
     return cp437_replacement;
 }
 

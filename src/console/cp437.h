@@ -19,7 +19,9 @@ int cp437_from_unicode(uint32_t cp);
 // page 437 has it (ASCII as itself); for the common characters it lacks, a look-alike
 // (dashes and the minus '-', quotes ' and ", the ellipsis and bullets, spaces ' ');
 // cp437_combining (-1) for a combining mark or other character of no width, which takes
-// no cell; else cp437_replacement.
+// no cell; for a letter with a diacritic, its base letter (a with tilde as a, O with
+// double acute as O, l with stroke as l: scripts/make_base_letters.py makes the table);
+// else cp437_replacement.
 constexpr int cp437_combining = -1;
 constexpr uint8_t cp437_replacement = 0xFE; // the small square
 int cp437_cell(char32_t cp);

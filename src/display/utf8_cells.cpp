@@ -25,7 +25,7 @@ size_t utf8_cells(const char* in, size_t n, char* out) {
 }
 
 bool showing_utf8() {
-    return vs.utf8 && vs.file_kind == kind_text;
+    return vs.utf8_on == mode_on && vs.file_kind == kind_text;
 }
 
 size_t shown_cells(char* text, size_t n) {

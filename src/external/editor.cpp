@@ -1,6 +1,6 @@
 // The editor hand-off (Alt-E): the text file is let go and handed to the editor (Q, or
 // the user's own) at the top line of the page, then read again and shown from the line
-// after that one.
+// after that one. Q is told the display line, the user's own editor the file's line.
 #include <cstdint>
 #include <string>
 
@@ -18,10 +18,19 @@ uint16_t editor_line(uint16_t bottom) {
     return bottom >= 41 ? static_cast<uint16_t>(bottom - 20) : 1;
 }
 
+// The line the user's own editor starts at: the file's line that display line `line`
+// begins in, its line ends counted up to there (a line longer than the read width is
+// more than one display line). Q is given the display line itself.
+unsigned line_for(const dos_editor& editor, uint16_t line) {
+    if (editor.is_q) return line;
+    const int64_t ends = dos_count_line_ends(vs.view_fp, vs.line_index[line - 1u]);
+    return ends < 0 ? line : static_cast<unsigned>(ends + 1);
+}
+
 // The commands around the editor, each waiting for the one before: the screen cleared
 // for it, and after Q a pause so its last words can be read (the user's own editor needs
 // none). An editor that cannot be started is reported instead.
-void run_editor_commands(const dos_editor& editor, const std::string& path, uint16_t line) {
+void run_editor_commands(const dos_editor& editor, const std::string& path, unsigned line) {
     run_command("cls");
     run_command("echo off");
     con_cursor(2);
@@ -50,10 +59,11 @@ void run_editor() {
         return;
     }
     uint16_t line = editor_line(vs.bottom_line);
+    const unsigned given = line_for(editor, line);
     uint16_t count = 0;
     let_go_file kept = let_go_of_file();
     plain_screen();
-    run_editor_commands(editor, path, line);
+    run_editor_commands(editor, path, given);
     vs.bottom_line = 0;
     if (!take_file_again(kept)) return;
     draw_status(vs.top_line, 0, "");

@@ -1,7 +1,7 @@
-// The line-end scan and the text search over a span of bytes (byte_scan.h). The scan
-// finds the LFs of 64 bytes at a time as a bit mask; the search compares the text's first
-// and last bytes at 16, 32 or 64 places at once and checks the whole text only where both
-// agree.
+// The line-end scan, the count of line ends and the text search over a span of bytes
+// (byte_scan.h). The scan and the count find the LFs of 64 bytes at a time as a bit mask;
+// the search compares the text's first and last bytes at 16, 32 or 64 places at once and
+// checks the whole text only where both agree.
 #include "frame/byte_scan.h"
 
 #include <algorithm>
@@ -110,6 +110,20 @@ int scan_by_64(const char* p, size_t len, int n, int32_t* ends, int most) {
     return scan_with<lf_mask>(p, len, n, ends, most);
 }
 
+// The LFs in the len bytes from p, counted 64 bytes at a time with mask.
+template <uint64_t (*mask)(const char*)>
+[[gnu::always_inline]] inline int64_t count_with(const char* p, size_t len) {
+    int64_t count = 0;
+    size_t i = 0;
+    for (; i + 64 <= len; i += 64) count += std::popcount(mask(p + i));
+    if (i < len) count += std::popcount(lf_mask_tail(p + i, len - i));
+    return count;
+}
+
+int64_t count_by_64(const char* p, size_t len) {
+    return count_with<lf_mask>(p, len);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Bit i set where p[i] is an LF, over 64 bytes, for processors with AVX2.
 [[gnu::target("avx2")]] uint64_t lf_mask_32(const char* p) {
@@ -126,6 +140,11 @@ int scan_by_64(const char* p, size_t len, int n, int32_t* ends, int most) {
 [[gnu::target("avx2,bmi,popcnt,lzcnt"), gnu::flatten]] int
 scan_by_64_avx2(const char* p, size_t len, int n, int32_t* ends, int most) {
     return scan_with<lf_mask_32>(p, len, n, ends, most);
+}
+
+// count_by_64 with 32-byte compares and the processors' own bit count.
+[[gnu::target("avx2,popcnt"), gnu::flatten]] int64_t count_by_64_avx2(const char* p, size_t len) {
+    return count_with<lf_mask_32>(p, len);
 }
 #endif
 
@@ -260,6 +279,14 @@ int scan_line_ends(std::string_view bytes, int n, int32_t* ends, int most, byte_
 #endif
     (void)unit;
     return scan_by_64(bytes.data(), bytes.size(), n, ends, most);
+}
+
+int64_t count_line_ends(std::string_view bytes, byte_scan_unit unit) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (unit == byte_scan_unit::avx2) return count_by_64_avx2(bytes.data(), bytes.size());
+#endif
+    (void)unit;
+    return count_by_64(bytes.data(), bytes.size());
 }
 
 int64_t find_in_bytes(std::string_view bytes, int64_t from, std::string_view text, bool fold,

@@ -21,6 +21,10 @@ byte_scan_unit widest_scan_unit();
 int scan_line_ends(std::string_view bytes, int n, int32_t* ends, int most,
                    byte_scan_unit unit = widest_scan_unit());
 
+// The LFs in bytes.
+//   "ab\ncd\n\n" -> 3      "" -> 0
+int64_t count_line_ends(std::string_view bytes, byte_scan_unit unit = widest_scan_unit());
+
 // Where text first begins in bytes at or after from, the whole of it inside bytes; -1
 // when it does not, or from is negative. An empty text begins at from (up to the end).
 // With fold the bytes' letters a to z count as A to Z; text itself is compared as it is,

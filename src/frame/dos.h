@@ -141,6 +141,11 @@ int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most);
 // Takes the first k of the lines dos_scan_lines found (ends as it gave them), without
 // looking at them again: the file position after each goes to positions[0] to [k - 1].
 void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int32_t* positions);
+// The LFs in the file s reads, from its start to offset end (or its end, if sooner):
+// the number of the file's line that the byte at end is in, less one. Counted a block at
+// a time on a stream of its own, so s does not move. -1 when the file cannot be read
+// again.
+int64_t dos_count_line_ends(dos_stream* s, int64_t end);
 // How many bytes of the file the stream holds from its read position on, to be read
 // without a refill.
 int64_t dos_held(dos_stream* s);

@@ -537,6 +537,21 @@ void dos_mark_end(dos_stream* s) {
 
 // --- Finding a text in the bytes the stream holds ------------------------------------
 
+int64_t dos_count_line_ends(dos_stream* s, int64_t end) {
+    dos_stream* own = dos_open_again(s);
+    if (!own) return -1;
+    int64_t count = 0;
+    for (int64_t left = end; left > 0 && fill(own);) {
+        std::string_view held = held_bytes(own);
+        held = held.substr(0, static_cast<size_t>(std::min<int64_t>(left, std::ssize(held))));
+        count += count_line_ends(held);
+        own->at += held.size();
+        left -= std::ssize(held);
+    }
+    dos_close(own);
+    return count;
+}
+
 int64_t dos_held(dos_stream* s) {
     return s->eof ? 0 : static_cast<int64_t>(held_bytes(s).size());
 }

@@ -87,8 +87,10 @@ struct viewer_state {
     std::string full_path;           // the path as handed to view_file
     std::string show_name;           // full_path upper-cased, later cut to the bare name
     std::string date_text;           // "File Date: ..." shown on status row 23
+    int16_t utf8_on = mode_off;      // its text's UTF-8 characters take one cell each: utf8
+                                     // for a file on disk, utf8_spooled for spooled input
     std::vector<char> line_buf;      // one display line as read by next_line (line_buf_size
-                                     // bytes, utf8_line_buf_size with --utf8)
+                                     // bytes, utf8_line_buf_size with utf8_on)
     std::vector<char> show_buf;      // the display line after tab expansion (300 bytes)
     std::vector<int32_t> line_index; // entry n: offset at which display line n + 1 begins
     int32_t file_pos = 0;            // stream position after the latest display line read
@@ -130,9 +132,11 @@ struct viewer_state {
 
     // Settings from the command line (and ORVO), for the whole run. --mouse and --vga are
     // the terminal's, which acts on them.
-    bool utf8 = false; // --utf8: a text file's UTF-8 characters each take one cell
-    bool text = false; // --text: every file is read by the text rule, unclassified
-    bool raw = false;  // --raw: a compressed file is shown as its own bytes
+    bool utf8 = false;         // --utf8: a text file's UTF-8 characters each take one cell
+    bool utf8_spooled = false; // spooled input shown so: --utf8, or a UTF-8 locale where
+                               // neither --utf8 nor --no-utf8 was given
+    bool text = false;         // --text: every file is read by the text rule, unclassified
+    bool raw = false;          // --raw: a compressed file is shown as its own bytes
     // -F, for the one file of the command line: printed as plain lines instead of viewed
     // when all of it fits the first page; taken by that file.
     bool one_screen = false;

@@ -149,6 +149,7 @@ bool one_screen_applies(const program_options& options) {
 // The settings of the options, for the whole run.
 void take_settings(const program_options& options) {
     vs.utf8 = options.utf8;
+    vs.utf8_spooled = options.utf8_chosen ? options.utf8 : locale_is_utf8();
     vs.text = options.text;
     vs.raw = options.raw;
     vs.one_screen = one_screen_applies(options);

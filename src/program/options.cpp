@@ -60,6 +60,13 @@ bool parse_start_line(const std::string& arg, uint16_t& line) {
     return true;
 }
 
+// Sets the switch of row; notes that -u or --no-utf8 was given, which spooled input then
+// follows rather than the locale.
+void set_flag(program_options& options, const option_row& row, bool on) {
+    options.*row.flag = on;
+    if (row.flag == &program_options::utf8) options.utf8_chosen = true;
+}
+
 // Takes one option argument; false when it is not an option the program has.
 bool take_option(const std::string& arg, program_options& options) {
     if (arg[0] == '+') return parse_start_line(arg, options.start_line);
@@ -68,14 +75,14 @@ bool take_option(const std::string& arg, program_options& options) {
         bool on = name.rfind("no-", 0) != 0;
         const option_row* row = by_name(on ? name : name.substr(3));
         if (!row || (!on && !row->mode)) return false;
-        options.*row->flag = on;
+        set_flag(options, *row, on);
         return true;
     }
     // One or more letters: "-h", "-hV".
     for (size_t i = 1; i < arg.size(); ++i) {
         const option_row* row = by_letter(arg[i]);
         if (!row) return false;
-        options.*row->flag = true;
+        set_flag(options, *row, true);
     }
     return true;
 }
@@ -129,6 +136,8 @@ std::string help_text(const std::string& name) {
             "Each mode has a --no- form too (--no-utf8). The environment variable ORVO\n"
             "holds options read before the command line, which wins: for today's files,\n"
             "export ORVO='--utf8 --text'.\n"
+            "In a UTF-8 locale, piped and compressed input is shown as --utf8 shows it\n"
+            "unless --no-utf8 is given.\n"
             "\n"
             "When standard output is not a terminal, the files are copied to it unchanged.\n"
             "Exit status: 0 when every file was viewed, 1 when one could not be, 2 for a\n"

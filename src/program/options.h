@@ -16,6 +16,7 @@ struct program_options {
     bool help = false;              // -h, --help
     bool version = false;           // -V, --version
     bool utf8 = false;              // -u, --utf8: UTF-8 text shown as its characters
+    bool utf8_chosen = false;       // -u, --utf8 or --no-utf8 given, here or in ORVO
     bool text = false;              // -t, --text: every file read by the text rule
     bool mouse = false;             // --mouse: the wheel scrolls
     bool vga = false;               // --vga: the VGA palette where the terminal has 24-bit

@@ -55,14 +55,23 @@ bool sample_has_binary(dos_stream* fp) {
             c = dos_getc(fp);
             ++count;
         } while (is_line_byte(c) && count < sample_run_limit);
+        // Only files on disk are sampled, so --utf8 alone says how they are shown.
         if (vs.utf8 && takes_utf8_rest(fp, c, count)) continue;
         if (is_binary_byte(c)) return true;
     }
     return false;
 }
 
+// Whether the file just opened shows its UTF-8 text as characters: a program's output
+// (spooled input) as the locale writes it unless the command line said, a file on disk
+// only with --utf8.
+void choose_utf8() {
+    const bool on = dos_spooled(vs.view_fp) ? vs.utf8_spooled : vs.utf8;
+    vs.utf8_on = on ? mode_on : mode_off;
+}
+
 void obtain_line_buffers() {
-    vs.line_buf.assign(vs.utf8 ? utf8_line_buf_size : line_buf_size, 0);
+    vs.line_buf.assign(vs.utf8_on == mode_on ? utf8_line_buf_size : line_buf_size, 0);
     vs.show_buf.assign(show_buf_size, 0);
 }
 
@@ -80,6 +89,7 @@ void release_line_index() {
 void reset_file_fields() {
     forget_file_counts();
     vs.file_kind = kind_none;
+    vs.utf8_on = mode_off;
     vs.bottom_line = 0;
     vs.file_pos = 0;
     vs.h_offset = 0;
@@ -161,17 +171,16 @@ bool printed_whole() {
 void view_file(const char* path) {
     const bool one_screen = vs.one_screen;
     vs.one_screen = false;
-    obtain_line_buffers();
     vs.view_fp = dos_open_view(path, vs.raw);
     if (!vs.view_fp) {
         if (one_screen) // said on standard error alone, as no screen is needed
             note_unviewable(path, dos_open_reason());
         else
             report_open_failure(path);
-        release(vs.line_buf);
-        release(vs.show_buf);
         return;
     }
+    choose_utf8();
+    obtain_line_buffers();
     take_file(path);
     if (one_screen && printed_whole()) return;
     take_terminal();

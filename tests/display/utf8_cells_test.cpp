@@ -43,6 +43,28 @@ TEST(utf8_cells, each_character_is_one_cell) {
     for (const cells_case& c : cases) EXPECT_EQ(cells_of(c.text), c.cells) << c.what;
 }
 
+// A letter with a diacritic that code page 437 lacks shows as its base letter, or as the
+// letter with one of its marks where code page 437 has that.
+TEST(utf8_cells, letters_code_page_437_lacks_show_as_their_base_letter) {
+    const cells_case cases[] = {
+        {"a with tilde", "S\xC3\xA3o", "Sao"},
+        {"O with double acute, e acute kept", "\xC5\x90rs\xC3\xA9g", "Ors\x82g"},
+        {"L with stroke, o acute kept, z acute",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "L\xA2"
+         "dz"},
+        {"s with cedilla, dotless i", "\xC5\x9F\xC4\xB1", "si"},
+        {"o with stroke, D with stroke", "\xC3\xB8\xC4\x90", "oD"},
+        {"u diaeresis acute: u diaeresis", "\xC7\x98", "\x81"},
+        {"e circumflex dot below: e circumflex", "\xE1\xBB\x87", "\x88"},
+        {"alpha with tonos", "\xCE\xAC", "\xE0"},
+        {"a letter whose base code page 437 lacks", "\xD1\x91", "\xFE"}, // Cyrillic yo
+        {"a sign that decomposes is no letter", "\xE2\x89\xA0", "\xFE"}, // not equal to
+    };
+    for (const cells_case& c : cases) EXPECT_EQ(cells_of(c.text), c.cells) << c.what;
+}
+
 TEST(utf8_cells, upper_case_folds_the_letters_with_both_cases) {
     EXPECT_EQ(cp437_upper('a'), 'A');
     EXPECT_EQ(cp437_upper(0x82), 0x90); // é É

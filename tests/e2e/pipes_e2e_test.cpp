@@ -1,7 +1,7 @@
 // Spooled input in a real terminal: a producer that pauses, whose first page shows before
 // it ends and whose keys act meanwhile; the quit keys at once while the producer writes
 // nothing, and while a compressed bomb decompresses; `yes | orvo`; and Orvo as the pager
-// of git and man.
+// of git and man; a program's UTF-8 shown as its characters in a UTF-8 locale.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,6 +322,29 @@ TEST_F(pipes_e2e_test, man_with_orvo_as_its_pager) {
     pane.keys({"q"});
     ASSERT_TRUE(pane.wait_for("man ended"));
     EXPECT_NE(pane.text().find("man ended 0"), std::string::npos) << pane.text();
+}
+
+// A program's UTF-8 in a UTF-8 locale shows as its characters, a letter that code page 437
+// lacks as its base letter; --no-utf8 shows the bytes' glyphs.
+TEST_F(pipes_e2e_test, piped_utf8_in_a_utf8_locale_shows_its_characters) {
+    TMUX_OR_SKIP();
+    struct shown_case {
+        const char* option;
+        const char* row;
+    };
+    const shown_case cases[] = {
+        {"", "caf\u00E9 - Sao"},
+        {" --no-utf8", "caf\u251C\u2310 \u0393\u00C7\u00C9 S\u251C\u00FAo"},
+    };
+    for (const shown_case& c : cases) {
+        tmux_pane pane("printf 'caf\\303\\251 \\342\\200\\220 S\\303\\243o\\n' | LC_ALL=C.UTF-8 " +
+                           orvo + c.option,
+                       dir.path);
+        ASSERT_TRUE(pane.wait_for("(**EOF**)")) << c.option << "\n" << pane.text();
+        EXPECT_EQ(pane.row(1), c.row) << c.option;
+        pane.keys({"q"});
+        EXPECT_EQ(pane.wait_exit(), 0);
+    }
 }
 
 } // namespace

@@ -321,6 +321,51 @@ INSTANTIATE_TEST_SUITE_P(
             "a_name_like_an_option", editor_setup::visual, "*p", "vis", {"+100", "./-p"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Lines of 600 characters are three display lines each (249, 249 and 102), or eight in wrap
+// mode (79 a piece): the user's own editor starts at the file's line that the page's top
+// display line is in, Q at the display line; afterwards the page is one display line on.
+struct long_line_case {
+    const char* name;
+    bool wrap;
+    int bottom;      // the page's bottom display line at Alt-E
+    bool q;          // Q on PATH, else VISUAL
+    std::string arg; // the line the editor is given
+};
+
+class editor_long_lines : public editor_test,
+                          public ::testing::WithParamInterface<long_line_case> {};
+
+TEST_P(editor_long_lines, get_the_files_line_at_the_top_of_the_page) {
+    const long_line_case& c = GetParam();
+    std::string path = dir.file("long.txt", long_lines(100, 600, "\n"));
+    if (c.q) {
+        stand_in_editor();
+    } else {
+        script(bin + "/myvis", "vis", "");
+        setenv("VISUAL", "myvis", 1);
+    }
+    std::vector<script_key> keys;
+    if (c.wrap) keys.push_back({key_W});
+    for (const script_key& k : to_bottom(c.bottom)) keys.push_back(k);
+    keys.push_back({key_alt_e});
+    if (c.q) keys.push_back({key_enter});
+    ASSERT_EQ(run_orvo({path}, keys), status_script_end);
+    const std::string ran = c.q ? "q" : "vis";
+    EXPECT_EQ(args_of(ran), (c.q ? std::vector<std::string>{path, c.arg}
+                                 : std::vector<std::string>{c.arg, path}));
+    EXPECT_EQ(vs.top_line, c.bottom >= 41 ? c.bottom - 19 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    pages, editor_long_lines,
+    ::testing::Values(long_line_case{"top_is_a_lines_first_piece", false, 120, false, "+34"},
+                      long_line_case{"top_is_a_lines_last_piece", false, 122, false, "+34"},
+                      long_line_case{"top_on_the_third_page", false, 62, false, "+14"},
+                      long_line_case{"first_pages", false, 40, false, "+1"},
+                      long_line_case{"in_wrap_mode", true, 120, false, "+13"},
+                      long_line_case{"q_keeps_the_display_line", false, 120, true, "-N100"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // A VISUAL that names no program that can be found is reported, and a key brings the page
 // back.
 TEST_F(editor_test, a_users_editor_that_is_not_found_is_reported) {

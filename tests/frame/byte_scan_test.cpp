@@ -1,7 +1,8 @@
-// The line-end scan and the text search over a span of bytes, in each vector unit the
-// processor runs, against plain byte loops.
+// The line-end scan, the count of line ends and the text search over a span of bytes, in
+// each vector unit the processor runs, against plain byte loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -161,6 +162,23 @@ TEST(byte_scan, line_ends_agree_with_a_byte_loop) {
                                            std::to_string(first));
             if (HasFatalFailure()) return;
         }
+}
+
+// Spans of every length up to 200 bytes, LFs among them at random, with LFs right after
+// the span that must not count: every unit counts what std::count counts.
+TEST(byte_scan, line_end_count_agrees_with_a_byte_loop) {
+    std::mt19937 rng(26);
+    for (size_t size = 0; size <= 200; ++size)
+        for (int density : {1, 3, 40}) {
+            std::string buf(size + 64, '\n');
+            for (size_t i = 0; i < size; ++i)
+                buf[i] = rng() % static_cast<unsigned>(density) == 0 ? '\n' : 'x';
+            const std::string_view span(buf.data(), size);
+            for (byte_scan_unit unit : units())
+                ASSERT_EQ(count_line_ends(span, unit), std::count(span.begin(), span.end(), '\n'))
+                    << unit_name(unit) << ", size " << size << ", density " << density;
+        }
+    EXPECT_EQ(count_line_ends("ab\ncd\n\n"), 3);
 }
 
 // A text at every place of spans up to 140 bytes long, among bytes that share its first or

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -134,6 +135,23 @@ TEST_F(dos_stream_test, seeks_and_reads_agree_across_buffer_boundaries) {
         for (int i = 0; i < n; ++i) ASSERT_EQ(buf[i], pattern_byte(at + 1 + i)) << i;
         EXPECT_EQ(dos_tell(s), at + 1 + n);
     }
+}
+
+// A file of 300000 bytes with an LF every 7 bytes: the count up to an offset, over many
+// blocks, is what std::count finds, and the stream stays where it was.
+TEST_F(dos_stream_test, line_ends_counted_up_to_an_offset_leave_the_stream_alone) {
+    std::string text = patterned(300000);
+    for (size_t i = 6; i < text.size(); i += 7) text[i] = '\n';
+    open_stream s(dir.file("f", text));
+    dos_seek(s, 1234);
+    for (int64_t end : {int64_t(0), int64_t(6), int64_t(7), int64_t(65536), int64_t(200003),
+                        int64_t(300000), int64_t(400000)}) {
+        const auto upto = static_cast<std::ptrdiff_t>(std::min<int64_t>(end, 300000));
+        EXPECT_EQ(dos_count_line_ends(s, end), std::count(text.begin(), text.begin() + upto, '\n'))
+            << end;
+    }
+    EXPECT_EQ(dos_tell(s), 1234);
+    EXPECT_EQ(dos_getc(s), static_cast<unsigned char>(text[1234]));
 }
 
 TEST_F(dos_stream_test, line_across_a_buffer_boundary) {

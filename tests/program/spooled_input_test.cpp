@@ -761,6 +761,72 @@ INSTANTIATE_TEST_SUITE_P(characters, utf8_bound, ::testing::Values("\xc3\xa9", "
                              return std::string(p.param[0] == '\xc3' ? "two_bytes" : "four_bytes");
                          });
 
+// --- The locale's UTF-8 ----------------------------------------------------------------------
+
+// A program's output in a UTF-8 locale is UTF-8: spooled input is shown as --utf8 shows it
+// unless the command line or ORVO says --utf8 or --no-utf8.
+const std::string wide_line = [] { // 300 of e with acute
+    std::string wide;
+    for (int i = 0; i < 300; ++i) wide += "\xC3\xA9";
+    return wide;
+}();
+const std::string program_words = "caf\xC3\xA9 incor\xE2\x80\x90\n" + wide_line + "\n";
+const std::string as_characters = "caf\x82 incor-";
+const std::string as_bytes = "caf\xC3\xA9 incor\xE2\x80\x90";
+
+struct locale_case {
+    const char* name;
+    const char* lc_all;
+    const char* lang;
+    const char* orvo; // the variable ORVO, or nullptr
+    std::vector<std::string> args;
+    bool characters; // shown as --utf8 shows it
+};
+
+class input_in_locale : public spooled_input_test,
+                        public ::testing::WithParamInterface<locale_case> {};
+
+TEST_P(input_in_locale, is_shown_as_its_characters_unless_told) {
+    const locale_case& c = GetParam();
+    scoped_env env{{"LC_ALL", c.lc_all}, {"LC_CTYPE", nullptr}, {"LANG", c.lang}, {"ORVO", c.orvo}};
+    in.write(program_words);
+    in.end();
+    ASSERT_EQ(run_orvo(c.args, {}), status_script_end);
+    EXPECT_EQ(screen_line(1), c.characters ? as_characters : as_bytes);
+    // A line is read as it is shown: a row holds 79 characters, or 79 bytes.
+    EXPECT_EQ(screen_text(1, 2, 79),
+              c.characters ? std::string(79, '\x82') : wide_line.substr(0, 79));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, input_in_locale,
+    ::testing::Values(
+        locale_case{"lc_all_utf8", "C.UTF-8", nullptr, nullptr, {}, true},
+        locale_case{"lang_utf8", nullptr, "en_US.utf8", nullptr, {}, true},
+        locale_case{"lc_all_c_over_lang", "C", "en_US.UTF-8", nullptr, {}, false},
+        locale_case{"no_utf8_given", "C.UTF-8", nullptr, nullptr, {"--no-utf8"}, false},
+        locale_case{"no_utf8_in_orvo", "C.UTF-8", nullptr, "--no-utf8", {}, false},
+        locale_case{"orvo_utf8_then_no_utf8", "C.UTF-8", nullptr, "--utf8", {"--no-utf8"}, false},
+        locale_case{"utf8_given_in_c", "C", nullptr, nullptr, {"-u"}, true},
+        locale_case{"utf8_in_orvo_in_c", "C", nullptr, "-u", {}, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The choice is made for each file viewed: in one run in a UTF-8 locale, piped input and
+// a compressed file as characters, a file on disk as its bytes.
+TEST_F(spooled_input_test, a_file_on_disk_keeps_its_bytes_between_spooled_inputs) {
+    scoped_locale utf8("C.UTF-8");
+    in.write(program_words);
+    in.end();
+    dir.file("disk.txt", program_words);
+    dir.file("packed.gz", gzip(program_words));
+    ASSERT_EQ(run_orvo({"-t", "-", "disk.txt", "packed.gz"}, keys{}.press(key_q).press(key_q).list),
+              status_script_end);
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(shots[0].top, as_characters);
+    EXPECT_EQ(shots[1].top, as_bytes);
+    EXPECT_EQ(shots[2].top, as_characters);
+}
+
 // A cut stream: what could be decompressed, then the end, "(**DAMAGED**)" for "(**EOF**)".
 TEST_F(spooled_input_test, a_damaged_stream_ends_with_damaged) {
     const std::string packed = gzip(lines(1, 3000));
