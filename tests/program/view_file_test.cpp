@@ -296,6 +296,7 @@ TEST_F(view_file_test, one_screen_is_for_one_file_and_reports_what_cannot_be_rea
     EXPECT_EQ(run_printing({"-F", "a.txt", "b.txt"}, {{key_esc}}, out), status_script_end);
     EXPECT_EQ(out, "");
     EXPECT_EQ(vs.full_path, "b.txt");
+    reset_all(); // b.txt is still open where the script ended
     EXPECT_EQ(run_printing({"-F", "*.txt"}, {{key_esc}}, out), status_script_end);
     EXPECT_EQ(out, "");
 
