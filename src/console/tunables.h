@@ -48,6 +48,10 @@ constexpr size_t read_growth = 4;
 constexpr size_t chunk_size = 64 * 1024;
 // The first read is small: a page of it is what is waited for first.
 constexpr size_t first_chunk = 8 * 1024;
+// The first page of spooled input is drawn this long after its first bytes have come,
+// unless all its lines have come sooner; the rows still empty then fill in one by one as
+// their lines come.
+constexpr int first_page_wait_ms = 100;
 // What one pump adds to the spool at most, decoded, and the steps it takes at most (a
 // step reads a chunk or decodes a piece): a few milliseconds of work.
 constexpr int64_t pump_most = 256 * 1024;

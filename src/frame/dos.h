@@ -75,8 +75,8 @@ int dos_input_fd(dos_stream* s);
 // kind_binary, frame/state.h), for its bound.
 void dos_input_rule(dos_stream* s, int16_t kind);
 // Waits until the spool holds lines lines (by the text rule), its input ends, or a key
-// is waiting.
-void dos_wait_for_lines(dos_stream* s, long lines);
+// is waiting; once its first bytes have come, at most after_first_ms more.
+void dos_wait_for_lines(dos_stream* s, long lines, int after_first_ms);
 // Called, when set, as a read begins to wait for spooled input that has not arrived
 // (waiting true), and once bytes have come (false): the viewer shows "(*Reading*)".
 extern void (*dos_waiting_for_input)(bool waiting);

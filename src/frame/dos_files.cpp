@@ -343,9 +343,8 @@ void dos_input_rule(dos_stream* s, int16_t kind) {
     if (s->spool) spool_rule(s->spool, kind);
 }
 
-void dos_wait_for_lines(dos_stream* s, long lines) {
-    while (s->spool && !spool_complete(s->spool) && spool_lines(s->spool) < lines)
-        if (!spool_more(s->spool)) return;
+void dos_wait_for_lines(dos_stream* s, long lines, int after_first_ms) {
+    if (s->spool) spool_wait_for_lines(s->spool, lines, after_first_ms);
 }
 
 dos_stream* dos_open_again(dos_stream* s) {

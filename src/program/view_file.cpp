@@ -128,8 +128,9 @@ void show_first_page(const char* path) {
     con_cursor(0);
     make_date_text();
     show_status(1, 0, "  ");
-    // A page of spooled input first, its name and date shown while it comes.
-    if (spooled) dos_wait_for_lines(vs.view_fp, page_rows);
+    // A page of spooled input first, its name and date shown while it comes; from a slow
+    // producer what has come a moment after its first bytes, the rest row by row.
+    if (spooled) dos_wait_for_lines(vs.view_fp, page_rows, first_page_wait_ms);
     vs.line_index[0] = 0;
     vs.top_line = 0;
     search_new_file();
