@@ -71,6 +71,10 @@ void key_push(uint16_t code) {
     queue.push_back(code);
 }
 
+void key_unread(uint16_t code) {
+    queue.push_front(code);
+}
+
 void key_reset() {
     queue.clear();
     pending_scan = -1;

@@ -65,6 +65,13 @@ constexpr size_t held_most = 256;
 // end is no hyperlink: its bytes go through, and the text after it is not lost.
 constexpr size_t link_most = 2048;
 
+// --- Following the input (commands/follow.cpp, frame/dos_input_wait.cpp) ---------------
+
+// While the input is followed, a file on disk is looked at this often for new lines, for
+// poll() cannot tell that a regular file has grown; a pipe is waited on and its new bytes
+// taken as they come, and its end looked at as often.
+constexpr int follow_look_ms = 50;
+
 // --- Output, counting and classifying (frame/dos_output.cpp, display/count_ahead.cpp,
 // program/view_file.cpp) -------------------------------------------------------------
 

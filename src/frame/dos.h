@@ -80,6 +80,13 @@ void dos_wait_for_lines(dos_stream* s, long lines, int after_first_ms);
 // Called, when set, as a read begins to wait for spooled input that has not arrived
 // (waiting true), and once bytes have come (false): the viewer shows "(*Reading*)".
 extern void (*dos_waiting_for_input)(bool waiting);
+// While on, a read of spooled input at the end of what has arrived takes what the source
+// has now, without waiting, and else ends there as when a key ends the wait
+// (dos_end_pending): the viewer following the input shows what has come at once.
+void dos_follow(dos_stream* s, bool on);
+// While the input is followed: the screen shown, waits at most timeout_ms for a key (true,
+// the key queued) or, for spooled input, for more of it, which is then taken (false).
+bool dos_follow_wait(dos_stream* s, int timeout_ms);
 // Between commands, while the user types nothing: takes the stream's spooled input as it
 // arrives, the screen shown first, until it is complete or a key comes. A stream that is
 // not spooled, or nullptr, is let be.
@@ -105,6 +112,8 @@ struct dos_file_stamp {
     bool operator==(const dos_file_stamp&) const = default;
 };
 dos_file_stamp dos_stamp(dos_stream* s);
+// The same for the file a path names now; its size is -1 when there is none.
+dos_file_stamp dos_path_stamp(const char* path);
 // Whether fd is the file the stream reads, whatever the path or link that led to it, or
 // the file, FIFO or pipe that its spooled input comes from.
 bool dos_same_file(dos_stream* s, int fd);

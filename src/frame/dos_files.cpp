@@ -37,6 +37,7 @@ struct dos_stream {
     int64_t date = -1;          // the time to show for spooled input, -1 for its own
     bool chars = false;         // lines are measured in UTF-8 characters, not bytes
     int line_so_far = 0;        // bytes of the line being read already in the reader's buffer
+    bool follow = false;        // spooled input is not waited for (dos_follow)
     struct stat source {};      // the file or pipe spooled input comes from
 };
 
@@ -59,8 +60,11 @@ bool refill(dos_stream* s) {
         s->block_len = got > 0 ? static_cast<size_t>(got) : 0;
         if (got < 0 || s->block_len > 0 || !s->spool || spool_complete(s->spool))
             return s->block_len > 0;
-        // Spooled input that has not all arrived: wait for more, unless a key comes.
-        if (!spool_more(s->spool) && !spool_complete(s->spool)) {
+        // Spooled input that has not all arrived: wait for more, unless a key comes; while
+        // it is followed, take only what has come.
+        const bool more =
+            s->follow ? spool_pump(s->spool) || spool_pause(s->spool) : spool_more(s->spool);
+        if (!more && !spool_complete(s->spool)) {
             s->end_pending = true;
             return false;
         }
@@ -359,14 +363,32 @@ void dos_count_chars(dos_stream* s, bool chars) {
     if (s->spool) spool_chars(s->spool, chars); // its bound counts lines as they are read
 }
 
-dos_file_stamp dos_stamp(dos_stream* s) {
-    struct stat st;
-    if (fstat(s->fd, &st) != 0) return {};
+namespace {
+
+dos_file_stamp stamp_of(const struct stat& st) {
     auto ns = [](const timespec& t) {
         return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
     };
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
             static_cast<int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+} // namespace
+
+dos_file_stamp dos_stamp(dos_stream* s) {
+    struct stat st;
+    if (fstat(s->fd, &st) != 0) return {};
+    return stamp_of(st);
+}
+
+dos_file_stamp dos_path_stamp(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return {};
+    return stamp_of(st);
+}
+
+void dos_follow(dos_stream* s, bool on) {
+    s->follow = on;
 }
 
 bool dos_same_file(dos_stream* s, int fd) {

@@ -133,6 +133,8 @@ struct viewer_state {
     bool utf8 = false; // --utf8: a text file's UTF-8 characters each take one cell
     bool text = false; // --text: every file is read by the text rule, unclassified
     bool raw = false;  // --raw: a compressed file is shown as its own bytes
+    // --follow: each file opens following its end, as after Ctrl-F.
+    bool follow = false;
 
     // The line the first file viewed opens at (+N), taken by it; 0 for its first page.
     uint16_t start_line = 0;

@@ -140,6 +140,7 @@ void take_settings(const program_options& options) {
     vs.utf8 = options.utf8;
     vs.text = options.text;
     vs.raw = options.raw;
+    vs.follow = options.follow;
 }
 
 // The command line read, with standard input as the one file when none is named and

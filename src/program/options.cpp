@@ -28,6 +28,7 @@ const option_row option_table[] = {
     {0,        "mouse",   "let the mouse wheel scroll the file",        &program_options::mouse,    true},
     {0,        "vga",     "the exact VGA colours in 24-bit terminals",  &program_options::vga,      true},
     {0,        "raw",     "show a compressed file's own bytes",         &program_options::raw,      true},
+    {0,        "follow",  "follow the end as it grows, as Ctrl-F does", &program_options::follow,   true},
 };
 // clang-format on
 

@@ -1,7 +1,7 @@
 // The command line: options in the GNU manner before the files, then the files.
 //
 //   orvo [OPTION]... [FILE]...
-//   -h, --help, -V, --version, -u, --utf8, -t, --text, --mouse, --vga, --raw (and the
+//   -h, --help, -V, --version, -u, --utf8, -t, --text, --mouse, --vga, --raw, --follow (and the
 //   --no- form of each mode), +N (open the first file at line N), -- (the files follow);
 //   the variable ORVO holds default options.
 #pragma once
@@ -19,6 +19,7 @@ struct program_options {
     bool mouse = false;             // --mouse: the wheel scrolls
     bool vga = false;               // --vga: the VGA palette where the terminal has 24-bit
     bool raw = false;               // --raw: compressed files as their own bytes
+    bool follow = false;            // --follow: each file opens following its end
     uint16_t start_line = 0;        // +N: the first file opens at line N; 0 when not given
     std::vector<std::string> files; // the file arguments, patterns among them, as given
     std::string wrong;              // the first option that is not one, as typed

@@ -152,6 +152,7 @@ void view_file(const char* path) {
     }
     show_first_page(path);
     if (uint16_t line = take_start_line(); line != 0) go_to_line_number(line);
+    if (vs.follow) follow_input();
     command_loop();
     if (vs.quit_asked == quit_program) quit_keep_screen();
     close_file();
