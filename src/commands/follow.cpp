@@ -76,6 +76,7 @@ bool start_again(followed& f, bool reopen) {
         dos_close(vs.view_fp);
         vs.view_fp = fresh;
         dos_count_chars(fresh, showing_utf8());
+        dos_follow(fresh, true);
     }
     forget_the_old_file();
     count_ahead_forget();

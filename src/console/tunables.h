@@ -67,9 +67,10 @@ constexpr size_t link_most = 2048;
 
 // --- Following the input (commands/follow.cpp, frame/dos_input_wait.cpp) ---------------
 
-// While the input is followed, a file on disk is looked at this often for new lines, for
-// poll() cannot tell that a regular file has grown; a pipe is waited on and its new bytes
-// taken as they come, and its end looked at as often.
+// While the input is followed, a file on disk is looked at this often, and at once when
+// inotify tells of a change: poll() cannot tell that a regular file has grown, inotify
+// not that another file has taken its name. A pipe is waited on and its new bytes taken
+// as they come.
 constexpr int follow_look_ms = 50;
 
 // --- Output, counting and classifying (frame/dos_output.cpp, display/count_ahead.cpp,

@@ -80,12 +80,14 @@ void dos_wait_for_lines(dos_stream* s, long lines, int after_first_ms);
 // Called, when set, as a read begins to wait for spooled input that has not arrived
 // (waiting true), and once bytes have come (false): the viewer shows "(*Reading*)".
 extern void (*dos_waiting_for_input)(bool waiting);
-// While on, a read of spooled input at the end of what has arrived takes what the source
-// has now, without waiting, and else ends there as when a key ends the wait
-// (dos_end_pending): the viewer following the input shows what has come at once.
+// Following the input. While on, a read of spooled input at the end of what has arrived
+// takes what the source has now, without waiting, and else ends there as when a key ends
+// the wait (dos_end_pending): the viewer shows what has come at once. A file on disk is
+// watched for changes meanwhile (inotify).
 void dos_follow(dos_stream* s, bool on);
 // While the input is followed: the screen shown, waits at most timeout_ms for a key (true,
-// the key queued) or, for spooled input, for more of it, which is then taken (false).
+// the key queued), for more spooled input, which is then taken, or for a change of the
+// file watched (false, the caller looks at the file).
 bool dos_follow_wait(dos_stream* s, int timeout_ms);
 // Between commands, while the user types nothing: takes the stream's spooled input as it
 // arrives, the screen shown first, until it is complete or a key comes. A stream that is

@@ -61,13 +61,3 @@ void dos_input_while_idle(dos_stream* s) {
     con_flush(); // the screen is shown before the input is taken
     while (!dos_input_complete(s) && key_idle_until_fd(dos_input_fd(s))) dos_pump_input(s);
 }
-
-bool dos_follow_wait(dos_stream* s, int timeout_ms) {
-    con_flush();
-    const int source = dos_input_fd(s);
-    // A decompressor with more to give needs no wait, only a look at the keys.
-    const bool busy = source < 0 && !dos_input_complete(s);
-    if (key_waiting_or_fd(source, busy ? 0 : timeout_ms)) return true;
-    dos_pump_input(s);
-    return false;
-}
