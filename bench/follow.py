@@ -84,7 +84,9 @@ def run_one(name, orvo, env, appends, timeout, rng):
 
 
 def fmt(v):
-    return "n/a" if v is None else (f"{v:.1f} ms" if v < 100 else f"{v:.0f} ms")
+    if v is None:
+        return "n/a"
+    return f"{v:.2f} ms" if v < 10 else f"{v:.1f} ms" if v < 100 else f"{v:.0f} ms"
 
 
 def main():
