@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the whole benchmark: installs the peers when missing, builds Orvo in Release,
 # makes the test files and prints the table, then the table of piped and compressed input
-# (bench/pipes.py). Extra arguments go to both (for example --runs 9, --programs orvo,less;
-# --no-big and the others that only bench/run.py knows are passed over by pipes.py).
+# (bench/pipes.py) and that of a followed file (bench/follow.py). Extra arguments go to
+# each (for example --runs 9, --programs orvo,less; --no-big and the others that only
+# bench/run.py knows are passed over by pipes.py and follow.py).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -24,4 +25,6 @@ cp "$build/orvo" "$build/orvo-bench"
 python3 "$here/make_files.py"
 python3 "$here/run.py" --orvo "$build/orvo-bench" "$@"
 # Piped and compressed input, its own table (bench/out/pipes.md).
-exec python3 "$here/pipes.py" --orvo "$build/orvo-bench" "$@"
+python3 "$here/pipes.py" --orvo "$build/orvo-bench" "$@"
+# A line appended to a followed file, against less +F and tail -f (bench/out/follow.md).
+exec python3 "$here/follow.py" --orvo "$build/orvo-bench" "$@"

@@ -157,6 +157,7 @@ extern const command_row command_table[] = {
     {key_S,           false,   on_find_exact},
     {key_s,           false,   on_find_exact},
     {key_alt_d,       false,   shell_to_dos},
+    {key_ctrl_f,      true,    follow_input},
     {key_F,           false,   on_find_any_case},
     {key_f,           false,   on_find_any_case},
     {key_alt_l,       true,    go_to_line},

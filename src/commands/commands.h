@@ -33,8 +33,24 @@ void page_up();
 void go_home();
 // Blanks rows 1 to 21 of the viewing area.
 void clear_view_rows();
-// End: the last page, reading on to the end of the file unless a key stops it.
+// End: the last page of the file, read to when its last line is not yet known or the
+// file has grown since it was counted; a key typed during the reading stops it.
 void read_to_end();
+// What End does, telling whether it reached the end of the input (or of the spooled
+// input that has come, when a key ended the wait for more): then lines is the number of
+// display lines read, the last one perhaps still to be ended. False when a key stopped it.
+bool go_to_end(uint16_t& lines);
+// End's reading: on from the line after bottom_line, counting in bottom_line, with
+// message in the message field, until the end of the input (true), or a key typed
+// meanwhile or the end of the spooled input that has come (false; dos_end_pending tells).
+bool read_rest(const char* message);
+// The page that ends at the bottom line reading has reached, drawn afresh under the
+// status: the last page of the file, or, when a key ended End's wait for spooled input
+// still to come, of what has arrived (with no last line yet; the key is the next command).
+void show_last_page_read(int16_t h);
+// Ctrl-F: goes to the end and follows it, showing new lines as the input brings them,
+// until a key, which is then the next command (Ctrl-F itself only stops following).
+void follow_input();
 // Alt-L: asks for a line number and shows the page that begins with it.
 void go_to_line();
 // What Alt-L does with the number n once it is typed: the page that begins with line n,

@@ -29,10 +29,10 @@ bool file_goes_on() {
     return !dos_eof(vs.view_fp) && dos_peek(vs.view_fp) >= 0;
 }
 
-// Reads on from the line after bottom_line, counting in bottom_line, until the end of
-// the file (true) or a key typed meanwhile (false).
-bool read_rest() {
-    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
+} // namespace
+
+bool read_rest(const char* message) {
+    show_status(vs.top_line, vs.h_offset, message);
     seek_entry(vs.bottom_line);
     take_counted_lines(vs.bottom_line, line_limit);
     while (true) {
@@ -47,21 +47,14 @@ bool read_rest() {
     }
 }
 
+namespace {
+
 // Reading was stopped by a key: the alert on row 1 until Enter is pressed.
 void report_read_aborted() {
     show_alert(20, " Read to End of File aborted. Press Enter");
     show_status(vs.top_line, vs.h_offset, clear_message);
     while (key_read() != key_enter) {}
     text_colours();
-}
-
-// The page that ends at the bottom line reading has reached, drawn afresh under the
-// status: the last page of the file, or, when a key ended End's wait for spooled input
-// still to come, of what has arrived (with no last line yet; the key is the next command).
-void show_last_page_read(int16_t h) {
-    show_status(vs.top_line, vs.h_offset, clear_message);
-    clear_view_rows();
-    vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
 }
 
 // The line number typed: leading white space, an optional sign and decimal digits up to
@@ -95,9 +88,18 @@ uint16_t ask_line_number() {
 
 } // namespace
 
-// End: the last page of the file, read to when its last line is not yet known or the
-// file has grown since it was counted; a key typed during the reading stops it.
+void show_last_page_read(int16_t h) {
+    show_status(vs.top_line, vs.h_offset, clear_message);
+    clear_view_rows();
+    vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
+}
+
 void read_to_end() {
+    uint16_t lines = 0;
+    go_to_end(lines);
+}
+
+bool go_to_end(uint16_t& lines) {
     int16_t h = vs.h_offset;
     if (vs.wrap_on == mode_off) {
         vs.read_width = unwrapped_width;
@@ -108,17 +110,20 @@ void read_to_end() {
     if (vs.last_line != 0) {
         int32_t after = vs.last_line > page_rows ? vs.last_line - page_rows : 0;
         vs.bottom_line = draw_page_after(after, h);
-        if (!file_goes_on()) return;
+        lines = vs.last_line;
+        if (!file_goes_on()) return true;
         vs.last_line = 0; // the file has grown since its last line was counted
     }
-    if (!read_rest()) {
-        if (dos_end_pending(vs.view_fp)) return show_last_page_read(h);
+    const bool ended = read_rest("(*Reading*)");
+    lines = vs.bottom_line;
+    if (!ended && !dos_end_pending(vs.view_fp)) {
         report_read_aborted();
         vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
-        return;
+        return false;
     }
-    vs.last_line = vs.bottom_line;
+    if (ended) vs.last_line = vs.bottom_line;
     show_last_page_read(h);
+    return true;
 }
 
 // Alt-L: asks for a line number and shows the page that begins with it, the last page

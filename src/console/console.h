@@ -142,5 +142,7 @@ bool key_typed_or_ready(int fd, short events, int timeout_ms, bool waiting_count
 // Adds a decoded key to the queue (used by backends); false when it is not queued. Ctrl-L
 // is no key of the program's, wherever a key is read: it sets con.repaint instead.
 bool key_push(uint16_t code);
+// Puts a key just read back at the front of the queue, to be read again first.
+void key_unread(uint16_t code);
 // Empties the key queue and any half-read extended key.
 void key_reset();

@@ -78,6 +78,10 @@ bool key_push(uint16_t code) {
     return true;
 }
 
+void key_unread(uint16_t code) {
+    queue.push_front(code);
+}
+
 void key_reset() {
     queue.clear();
     pending_scan = -1;

@@ -13,6 +13,7 @@ constexpr uint16_t key_shift_tab = 0x0F00;
 constexpr uint16_t key_enter = 0x1C0D;
 constexpr uint16_t key_ctrl_t = 0x1414;
 constexpr uint16_t key_ctrl_l = 0x260C;
+constexpr uint16_t key_ctrl_f = 0x2106;
 constexpr uint16_t key_ctrl_c = 0x2E03;
 constexpr uint16_t key_alt_d = 0x2000;
 constexpr uint16_t key_alt_e = 0x1200;

@@ -48,6 +48,10 @@ constexpr size_t read_growth = 4;
 constexpr size_t chunk_size = 64 * 1024;
 // The first read is small: a page of it is what is waited for first.
 constexpr size_t first_chunk = 8 * 1024;
+// The first page of spooled input is drawn this long after its first bytes have come,
+// unless all its lines have come sooner; the rows still empty then fill in one by one as
+// their lines come.
+constexpr int first_page_wait_ms = 100;
 // What one pump adds to the spool at most, decoded, and the steps it takes at most (a
 // step reads a chunk or decodes a piece): a few milliseconds of work.
 constexpr int64_t pump_most = 256 * 1024;
@@ -60,6 +64,14 @@ constexpr size_t held_most = 256;
 // A hyperlink not ended within this many bytes (from its ESC to its ST) or by its line's
 // end is no hyperlink: its bytes go through, and the text after it is not lost.
 constexpr size_t link_most = 2048;
+
+// --- Following the input (commands/follow.cpp, frame/dos_input_wait.cpp) ---------------
+
+// While the input is followed, a file on disk is looked at this often, and at once when
+// inotify tells of a change: poll() cannot tell that a regular file has grown, inotify
+// not that another file has taken its name. A pipe is waited on and its new bytes taken
+// as they come.
+constexpr int follow_look_ms = 50;
 
 // --- Output, counting and classifying (frame/dos_output.cpp, display/count_ahead.cpp,
 // program/view_file.cpp) -------------------------------------------------------------

@@ -102,6 +102,9 @@ uint16_t reread_to_line(uint16_t target);
 // Draws 21 display lines after `start`, recording their line-index entries, then the
 // status area and the ruler. Returns the number of the line on row 21.
 uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row);
+// The horizontal offset draw_page draws a page at for h: 0 in wrap mode, and beyond the
+// widest line shown; else h.
+int16_t page_offset(int16_t h);
 // Draws the page after line s (s below 0 counts as 0): the stream goes to entry s, then
 // draw_page(h, s, ruler_row). Returns the page's bottom line.
 uint16_t draw_page_after(int32_t s, int16_t h);

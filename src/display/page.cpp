@@ -110,14 +110,15 @@ void draw_row(uint16_t r, int16_t width, int16_t h, uint16_t& start) {
 
 void (*page_drawn_watch)() = nullptr;
 
+int16_t page_offset(int16_t h) {
+    if (vs.wrap_on == mode_on) return 0;
+    return h > unwrapped_width + 80 || h < 0 ? 0 : h;
+}
+
 uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
     if (start > line_limit) start = 1; // a top computed below zero
-    int16_t width = unwrapped_width;
-    if (vs.wrap_on == mode_on) {
-        width = 80;
-        h = 0;
-    }
-    if (h > width + 80 || h < 0) h = 0;
+    const int16_t width = vs.wrap_on == mode_on ? 80 : unwrapped_width;
+    h = page_offset(h);
     // A page of spooled input drawn before all of it had come counts its empty rows: the
     // page after it begins with the first line not yet shown, not past the lines still
     // to come.

@@ -13,17 +13,11 @@
 #include "frame/state.h"
 #include "search/search.h"
 
-namespace {
-
-// What was known of the file before no longer holds: its last line, whether the page met
-// its end, and the lines the search remembers (find again goes on from the page shown).
 void forget_the_old_file() {
     vs.line_index.assign(line_index_entries, 0);
     forget_file_counts();
     search_new_file();
 }
-
-} // namespace
 
 void report_not_run(const std::string& program) {
     alert_and_wait("can't run " + program + " Press any key");

@@ -17,6 +17,10 @@ struct let_go_file {
     bool changed = false;       // the file taken again is another, or has been written
 };
 
+// What was known of the viewed file no longer holds, for it has changed: its line index
+// is zero-filled, and its last line, whether the page met its end and the lines the search
+// remembers (find again goes on from the page shown) are forgotten.
+void forget_the_old_file();
 // An outside program could not be started: says so on row 1 with a beep and waits for a
 // key.
 void report_not_run(const std::string& program);

@@ -75,11 +75,20 @@ int dos_input_fd(dos_stream* s);
 // kind_binary, frame/state.h), for its bound.
 void dos_input_rule(dos_stream* s, int16_t kind);
 // Waits until the spool holds lines lines (by the text rule), its input ends, or a key
-// is waiting.
-void dos_wait_for_lines(dos_stream* s, long lines);
+// is waiting; once its first bytes have come, at most after_first_ms more.
+void dos_wait_for_lines(dos_stream* s, long lines, int after_first_ms);
 // Called, when set, as a read begins to wait for spooled input that has not arrived
 // (waiting true), and once bytes have come (false): the viewer shows "(*Reading*)".
 extern void (*dos_waiting_for_input)(bool waiting);
+// Following the input. While on, a read of spooled input at the end of what has arrived
+// takes what the source has now, without waiting, and else ends there as when a key ends
+// the wait (dos_end_pending): the viewer shows what has come at once. A file on disk is
+// watched for changes meanwhile (inotify).
+void dos_follow(dos_stream* s, bool on);
+// While the input is followed: the screen shown, waits at most timeout_ms for a key (true,
+// the key queued), for more spooled input, which is then taken, or for a change of the
+// file watched (false, the caller looks at the file).
+bool dos_follow_wait(dos_stream* s, int timeout_ms);
 // Between commands, while the user types nothing: takes the stream's spooled input as it
 // arrives, the screen shown first, until it is complete or a key comes. A stream that is
 // not spooled, or nullptr, is let be.
@@ -111,6 +120,8 @@ struct dos_file_stamp {
     bool operator==(const dos_file_stamp&) const = default;
 };
 dos_file_stamp dos_stamp(dos_stream* s);
+// The same for the file a path names now; its size is -1 when there is none.
+dos_file_stamp dos_path_stamp(const char* path);
 // Whether fd is the file the stream reads, whatever the path or link that led to it, or
 // the file, FIFO or pipe that its spooled input comes from.
 bool dos_same_file(dos_stream* s, int fd);

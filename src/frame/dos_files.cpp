@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,8 @@ struct dos_stream {
     int64_t date = -1;          // the time to show for spooled input, -1 for its own
     bool chars = false;         // lines are measured in UTF-8 characters, not bytes
     int line_so_far = 0;        // bytes of the line being read already in the reader's buffer
+    bool follow = false;        // spooled input is not waited for (dos_follow)
+    int watch = -1;             // while a file on disk is followed, told of its changes
     struct stat source {};      // the file or pipe spooled input comes from
 };
 
@@ -59,8 +62,11 @@ bool refill(dos_stream* s) {
         s->block_len = got > 0 ? static_cast<size_t>(got) : 0;
         if (got < 0 || s->block_len > 0 || !s->spool || spool_complete(s->spool))
             return s->block_len > 0;
-        // Spooled input that has not all arrived: wait for more, unless a key comes.
-        if (!spool_more(s->spool) && !spool_complete(s->spool)) {
+        // Spooled input that has not all arrived: wait for more, unless a key comes; while
+        // it is followed, take only what has come.
+        const bool more =
+            s->follow ? spool_pump(s->spool) || spool_pause(s->spool) : spool_more(s->spool);
+        if (!more && !spool_complete(s->spool)) {
             s->end_pending = true;
             return false;
         }
@@ -343,9 +349,8 @@ void dos_input_rule(dos_stream* s, int16_t kind) {
     if (s->spool) spool_rule(s->spool, kind);
 }
 
-void dos_wait_for_lines(dos_stream* s, long lines) {
-    while (s->spool && !spool_complete(s->spool) && spool_lines(s->spool) < lines)
-        if (!spool_more(s->spool)) return;
+void dos_wait_for_lines(dos_stream* s, long lines, int after_first_ms) {
+    if (s->spool) spool_wait_for_lines(s->spool, lines, after_first_ms);
 }
 
 dos_stream* dos_open_again(dos_stream* s) {
@@ -360,14 +365,77 @@ void dos_count_chars(dos_stream* s, bool chars) {
     if (s->spool) spool_chars(s->spool, chars); // its bound counts lines as they are read
 }
 
-dos_file_stamp dos_stamp(dos_stream* s) {
-    struct stat st;
-    if (fstat(s->fd, &st) != 0) return {};
+namespace {
+
+dos_file_stamp stamp_of(const struct stat& st) {
     auto ns = [](const timespec& t) {
         return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
     };
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
             static_cast<int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+} // namespace
+
+dos_file_stamp dos_stamp(dos_stream* s) {
+    struct stat st;
+    if (fstat(s->fd, &st) != 0) return {};
+    return stamp_of(st);
+}
+
+dos_file_stamp dos_path_stamp(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return {};
+    return stamp_of(st);
+}
+
+namespace {
+
+// An inotify descriptor that turns readable when the file fd reads is written to, its
+// status changes or its name moves; -1 where there is none (the look every
+// follow_look_ms finds the change then). The file is named by the descriptor itself, so
+// that the watch is on the file read, whatever its path names now.
+int watch_file(int fd) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) return -1;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const uint32_t events = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
+    if (inotify_add_watch(watch, self.c_str(), events) >= 0) return watch;
+    close(watch);
+    return -1;
+}
+
+// Takes the events the watch has queued: the file is looked at afresh after them.
+void drain_watch(int watch) {
+    alignas(inotify_event) char events[4096];
+    while (watch >= 0 && read(watch, events, sizeof events) > 0) {}
+}
+
+void stop_watching(dos_stream* s) {
+    if (s->watch >= 0) close(s->watch);
+    s->watch = -1;
+}
+
+} // namespace
+
+void dos_follow(dos_stream* s, bool on) {
+    s->follow = on;
+    stop_watching(s);
+    if (on && !s->spool) s->watch = watch_file(s->fd);
+}
+
+bool dos_follow_wait(dos_stream* s, int timeout_ms) {
+    con_flush();
+    // A pipe's source, or the watch on a file; a decompressor with more to give needs no
+    // wait, only a look at the keys.
+    const int fd = s->spool ? spool_source(s->spool) : s->watch;
+    const bool busy = s->spool && fd < 0 && !spool_complete(s->spool);
+    if (key_waiting_or_fd(fd, busy ? 0 : timeout_ms)) return true;
+    if (s->spool)
+        spool_pump(s->spool);
+    else
+        drain_watch(s->watch);
+    return false;
 }
 
 bool dos_same_file(dos_stream* s, int fd) {
@@ -383,6 +451,7 @@ bool dos_same_file(dos_stream* s, int fd) {
 void dos_close(dos_stream* s) {
     if (!s) return;
     spool_close(s->spool);
+    stop_watching(s);
     close(s->fd);
     delete s;
 }

@@ -406,6 +406,10 @@ bool spool_complete(const dos_spool* sp) {
     return sp->complete;
 }
 
+int64_t spool_length(const dos_spool* sp) {
+    return sp->length;
+}
+
 long spool_lines(const dos_spool* sp) {
     if (sp->rule == kind_binary) return sp->byte_lines;
     return sp->chars == 0 ? sp->text_lines : sp->char_lines;

@@ -43,6 +43,8 @@ bool spool_pause(dos_spool* sp);
 bool spool_drain(dos_spool* sp);
 // Whether the source has ended (or is read no more at the bound): nothing more will come.
 bool spool_complete(const dos_spool* sp);
+// The bytes the spool holds so far.
+int64_t spool_length(const dos_spool* sp);
 // The display lines the spool holds so far, at the widest width, by the rule and measure
 // the viewer reads it by.
 long spool_lines(const dos_spool* sp);
@@ -79,5 +81,9 @@ bool spool_compressed(const unsigned char* head, size_t n);
 // --- Waiting for spooled input (dos_input_wait.cpp) ----------------------------------------
 
 // Waits for more bytes, pumping, until some are added (true), the source ends (false), or
-// a key is waiting (false): the viewer shows what has arrived and acts on the key.
-bool spool_more(dos_spool* sp);
+// a key is waiting (false): the viewer shows what has arrived and acts on the key. With
+// timeout_ms 0 or more it gives up (false) after that long.
+bool spool_more(dos_spool* sp, int timeout_ms = -1);
+// Waits for the first bytes, then for the spool to hold lines lines, at most
+// after_first_ms after those first bytes; the source's end or a key ends the wait.
+void spool_wait_for_lines(dos_spool* sp, long lines, int after_first_ms);

@@ -140,6 +140,8 @@ struct viewer_state {
     // -F, for the one file of the command line: printed as plain lines instead of viewed
     // when all of it fits the first page; taken by that file.
     bool one_screen = false;
+    // --follow: each file opens following its end, as after Ctrl-F.
+    bool follow = false;
 
     // The line the first file viewed opens at (+N), taken by it; 0 for its first page.
     uint16_t start_line = 0;

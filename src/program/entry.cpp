@@ -152,6 +152,7 @@ void take_settings(const program_options& options) {
     vs.utf8_spooled = options.utf8_chosen ? options.utf8 : locale_is_utf8();
     vs.text = options.text;
     vs.raw = options.raw;
+    vs.follow = options.follow;
     vs.one_screen = one_screen_applies(options);
 }
 

@@ -32,6 +32,7 @@ const option_row option_table[] = {
                                       &program_options::one_screen, true},
     {0,        "alt-screen", "view on the alternate screen, give the shell's back",
                                       &program_options::alt_screen, true},
+    {0,        "follow",  "follow the end as it grows, as Ctrl-F does", &program_options::follow,   true},
 };
 // clang-format on
 

@@ -2,7 +2,7 @@
 //
 //   orvo [OPTION]... [FILE]...
 //   -h, --help, -V, --version, -u, --utf8, -t, --text, --mouse, --vga, --raw,
-//   -F, --quit-if-one-screen, --alt-screen (and the --no- form of each mode),
+//   -F, --quit-if-one-screen, --alt-screen, --follow (and the --no- form of each mode),
 //   +N (open the first file at line N), -- (the files follow);
 //   the variable ORVO holds default options.
 #pragma once
@@ -23,6 +23,7 @@ struct program_options {
     bool raw = false;               // --raw: compressed files as their own bytes
     bool one_screen = false;        // -F, --quit-if-one-screen: a short input printed
     bool alt_screen = false;        // --alt-screen: viewed on the alternate screen
+    bool follow = false;            // --follow: each file opens following its end
     uint16_t start_line = 0;        // +N: the first file opens at line N; 0 when not given
     std::vector<std::string> files; // the file arguments, patterns among them, as given
     std::string wrong;              // the first option that is not one, as typed

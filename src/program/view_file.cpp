@@ -142,8 +142,9 @@ void show_first_page() {
     con_cursor(0);
     make_date_text();
     show_status(1, 0, "  ");
-    // A page of spooled input first, its name and date shown while it comes.
-    if (dos_spooled(vs.view_fp)) dos_wait_for_lines(vs.view_fp, page_rows);
+    // A page of spooled input first, its name and date shown while it comes; from a slow
+    // producer what has come a moment after its first bytes, the rest row by row.
+    if (dos_spooled(vs.view_fp)) dos_wait_for_lines(vs.view_fp, page_rows, first_page_wait_ms);
     vs.line_index[0] = 0;
     vs.top_line = 0;
     search_new_file();
@@ -186,6 +187,7 @@ void view_file(const char* path) {
     take_terminal();
     show_first_page();
     if (uint16_t line = take_start_line(); line != 0) go_to_line_number(line);
+    if (vs.follow) follow_input();
     command_loop();
     if (vs.quit_asked == quit_program) quit_keep_screen();
     close_file();

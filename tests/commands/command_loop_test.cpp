@@ -215,7 +215,14 @@ TEST_F(command_loop_test, f10_ends_the_program_at_once_with_the_page_kept) {
 TEST_F(command_loop_test, the_keys_a_small_terminal_lets_through_are_the_quit_keys) {
     file(numbered_lines(30));
     for (const command_row& row : std::span(command_table, command_table_size)) {
-        run(keys{}.press(row.code).press(key_pgdn).press(key_pgdn));
+        keys k;
+        k.press(row.code);
+        // Following waits for the file to grow: the key after Ctrl-F comes while it waits.
+        if (row.code == key_ctrl_f)
+            k.during_read(key_pgdn, at_input_wait);
+        else
+            k.press(key_pgdn);
+        run(k.press(key_pgdn));
         const bool ended = key_script_left() == 2;
         EXPECT_EQ(ended, is_quit_key(row.code)) << std::hex << row.code;
     }

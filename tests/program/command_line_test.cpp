@@ -122,6 +122,15 @@ TEST(parse_options, quit_if_one_screen_and_alt_screen_are_modes) {
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
+// --follow, from ORVO or the command line, is a mode: --no-follow turns it off again.
+TEST(parse_options, follow_is_a_mode_of_its_own) {
+    EXPECT_TRUE(parse_options({"--follow", "a.txt"}).follow);
+    EXPECT_TRUE(parse_options({"a.txt"}, dos_words("--follow")).follow);
+    EXPECT_FALSE(parse_options({"--no-follow", "a.txt"}, dos_words("--follow")).follow);
+    EXPECT_FALSE(parse_options({"a.txt"}).follow);
+    EXPECT_NE(help_text("orvo").find("      --follow   "), std::string::npos);
+}
+
 TEST(parse_options, help_names_every_option) {
     std::string help = help_text("orvo");
     EXPECT_EQ(help.rfind("Usage: orvo [OPTION]... [FILE]...\n", 0), 0u) << help;

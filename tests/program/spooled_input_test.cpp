@@ -199,6 +199,28 @@ TEST_F(spooled_input_test, the_first_page_shows_once_its_lines_have_come) {
     EXPECT_EQ(vs.last_line, 0);
 }
 
+// A slow producer: the lines it has written show a moment after they came, and a line
+// written later on the next row as soon as it comes, while the page is not yet full; L
+// and "(**EOF**)" wait for the real end. The key comes at the wait for line 7.
+TEST_F(spooled_input_test, a_slow_producers_lines_show_as_they_come) {
+    in.write(lines(1, 5));
+    in.produce([](int fd) {
+        usleep(300'000); // well after the first page's wait of 100 ms
+        if (write(fd, "line 6\n", 7) < 0) return 1;
+        sleep(5);
+        return 0;
+    });
+    static std::vector<std::string> seen;
+    seen.clear();
+    key_script_watch([] {
+        seen = {screen_line(1), screen_line(5),   screen_line(6),
+                screen_line(7), status_message(), status_l()};
+    });
+    ASSERT_EQ(run_orvo({}, keys{}.during_read(key_q, 2).list), 0);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"line 1", "line 5", "line 6", "", "(*Reading*)", ""}));
+}
+
 // Fewer lines and a pause: the first page waits with "(*Reading*)", the name already
 // shown; a key ends the wait, the lines that have come show, and the key is the next
 // command.

@@ -1,0 +1,169 @@
+// Lines as they come, in a real terminal: a slow producer's first line shows a moment after
+// it was written, and a followed file shows each line appended to it every 50 ms soon after
+// it was written; a key stops following, and a truncated file starts again.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/harness.h"
+#include "support/tmux.h"
+
+namespace {
+
+using follow_e2e_test = orvo_test;
+
+const std::string orvo = ORVO_BINARY;
+
+// The sanitizers slow every step of the program several times over: there the figures only
+// show that nothing waits for a page or for a second.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t slack = 3;
+#else
+constexpr std::int64_t slack = 1;
+#endif
+constexpr std::int64_t first_line_limit_ns = 150'000'000 * slack;
+constexpr std::int64_t appended_line_limit_ns = 100'000'000 * slack;
+
+std::int64_t now_ns() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The number a file holds as its first word, 0 while it has none.
+std::int64_t number_in(const std::string& path) {
+    std::ifstream in(path);
+    std::int64_t n = 0;
+    in >> n;
+    return n;
+}
+
+// A producer that writes a line every half second: the first one shows within 150 ms of
+// being written, before the page is full, and the second below it as it comes, while the
+// message field says the page waits and L waits for the end.
+TEST_F(follow_e2e_test, a_slow_producers_first_line_shows_within_150_ms) {
+    TMUX_OR_SKIP();
+    std::int64_t best = -1;
+    for (int attempt = 0; attempt < 3 && (best < 0 || best >= first_line_limit_ns); ++attempt) {
+        const std::string written = dir.path + "/written" + std::to_string(attempt);
+        tmux_pane pane("{ sleep 0.3; date +%s%N > " + written +
+                           "; echo 'line 1'; sleep 0.5; echo 'line 2'; sleep 30; } | " + orvo,
+                       dir.path);
+        std::int64_t shown = 0;
+        for (int i = 0; i < 1000 && shown == 0; ++i) {
+            if (pane.row(1) == "line 1")
+                shown = now_ns();
+            else
+                sleep_ms(2);
+        }
+        ASSERT_NE(shown, 0) << pane.text();
+        const std::int64_t took = shown - number_in(written);
+        if (best < 0 || took < best) best = took;
+        ASSERT_TRUE(pane.wait_for("line 2", 3000)) << pane.text();
+        EXPECT_EQ(pane.row(2), "line 2");
+        EXPECT_NE(pane.row(23).find("(*Reading*)"), std::string::npos) << pane.row(23);
+        EXPECT_EQ(pane.row(23).find(" L "), std::string::npos) << pane.row(23);
+    }
+    EXPECT_LT(best, first_line_limit_ns) << "the first line took " << best / 1000000 << " ms";
+}
+
+// Appends "tick N" to path every 50 ms, noting in times_path the time just before each
+// write as "N ns"; runs until it is killed.
+pid_t start_writer(const std::string& path, const std::string& times_path) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    FILE* log = std::fopen(path.c_str(), "a");
+    FILE* times = std::fopen(times_path.c_str(), "w");
+    for (int n = 1; log && times; ++n) {
+        std::fprintf(times, "%d %lld\n", n, static_cast<long long>(now_ns()));
+        std::fflush(times);
+        std::fprintf(log, "tick %d\n", n);
+        std::fflush(log);
+        usleep(50'000);
+    }
+    _exit(1);
+}
+
+// The times noted by start_writer, by tick.
+std::map<int, std::int64_t> writer_times(const std::string& times_path) {
+    std::map<int, std::int64_t> times;
+    std::ifstream in(times_path);
+    int n;
+    long long ns;
+    while (in >> n >> ns) times[n] = ns;
+    return times;
+}
+
+// The median time from a tick written to its line on the bottom row, of the ticks seen
+// there while the writer ran for about a second; 0 when fewer than five were seen.
+std::int64_t median_tick_delay(tmux_pane& pane, const std::string& times_path, std::int64_t until) {
+    std::map<int, std::int64_t> seen;
+    while (now_ns() < until) {
+        const std::string bottom = pane.row(21);
+        const std::int64_t at = now_ns();
+        if (bottom.rfind("tick ", 0) == 0) seen.emplace(std::atoi(bottom.c_str() + 5), at);
+        sleep_ms(2);
+    }
+    const std::map<int, std::int64_t> written = writer_times(times_path);
+    std::vector<std::int64_t> delays;
+    for (const auto& [n, at] : seen)
+        if (written.count(n)) delays.push_back(at - written.at(n));
+    if (delays.size() < 5) return 0;
+    std::sort(delays.begin(), delays.end());
+    return delays[delays.size() / 2];
+}
+
+// A file appended to every 50 ms: while followed, each line shows on the bottom row soon
+// after it was written (the median delay within 100 ms). A key stops following and moves
+// the page; Ctrl-F follows again, and a truncated file starts again from its first line.
+TEST_F(follow_e2e_test, a_followed_file_shows_each_appended_line_within_100_ms) {
+    TMUX_OR_SKIP();
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
+    const std::string log = dir.file("log.txt", text);
+    const std::string times = dir.path + "/times";
+    tmux_pane pane(orvo + " --follow log.txt", dir.path);
+    ASSERT_TRUE(pane.wait_for("(*Following*)")) << pane.text();
+    EXPECT_EQ(pane.row(21), "line 30");
+    const pid_t writer = start_writer(log, times);
+    ASSERT_GT(writer, 0);
+    const std::int64_t delay = median_tick_delay(pane, times, now_ns() + 1'200'000'000);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_GT(delay, 0) << "too few lines were seen:\n" << pane.text();
+    EXPECT_LT(delay, appended_line_limit_ns) << "a line took " << delay / 1000000 << " ms";
+
+    // The last tick shows, then Up stops following and is taken as a command.
+    const std::string last = "tick " + std::to_string(writer_times(times).rbegin()->first);
+    ASSERT_TRUE(pane.wait_for(last)) << pane.text();
+    pane.keys({"Up"});
+    ASSERT_TRUE(pane.wait_gone("(*Following*)")) << pane.text();
+    EXPECT_NE(pane.row(21), last);
+
+    pane.keys({"C-f"});
+    ASSERT_TRUE(pane.wait_for("(*Following*)")) << pane.text();
+    EXPECT_EQ(pane.row(21), last);
+    std::ofstream(log, std::ios::trunc) << "fresh 1\nfresh 2\n";
+    ASSERT_TRUE(pane.wait_for("(*Restarted*)")) << pane.text();
+    EXPECT_EQ(pane.row(1), "fresh 1");
+    EXPECT_EQ(pane.row(2), "fresh 2");
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 0);
+    EXPECT_TRUE(pane.mode_restored());
+}
+
+} // namespace
