@@ -141,9 +141,11 @@ int answer_options(const program_options& options, const char* invocation) {
 }
 
 // Whether -F has its say: the command line names one file, not a pattern (standard input
-// when it names none). Several files are all viewed, as without it.
+// when it names none). Several files are all viewed, as without it, and so is a file to
+// follow, whose end is still to come.
 bool one_screen_applies(const program_options& options) {
-    return options.one_screen && options.files.size() == 1 && !is_pattern(options.files[0]);
+    return options.one_screen && !options.follow && options.files.size() == 1 &&
+           !is_pattern(options.files[0]);
 }
 
 // The settings of the options, for the whole run.

@@ -238,6 +238,15 @@ INSTANTIATE_TEST_SUITE_P(
         one_screen_case{"binary", "\x90\x91\r\nxyz", "\u00c9\u00e6\nxyz\n", false}),
     [](const ::testing::TestParamInfo<one_screen_case>& i) { return std::string(i.param.name); });
 
+// A file to follow is viewed even when it fits: its end is still to come.
+TEST_F(view_file_test, one_screen_gives_way_to_follow) {
+    dir.file("f", "one line\n");
+    std::string out;
+    EXPECT_EQ(run_printing({"-F", "--follow", "f"}, {{key_q, at_input_wait}}, out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(key_script_left(), 0u); // q stopped following, then quit
+}
+
 // Outside a UTF-8 locale each glyph is written as the ASCII stand-in the screen shows.
 TEST_F(view_file_test, one_screen_writes_ascii_stand_ins_outside_utf8) {
     scoped_locale plain("C");
