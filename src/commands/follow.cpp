@@ -72,14 +72,14 @@ bool start_again(followed& f, bool reopen) {
         dos_stream* fresh = dos_open_shared(vs.full_path.c_str());
         if (!fresh) return false;
         note_input_failures();
-        count_ahead_forget();
+        count_ahead_forget(); // its own stream on the old file goes with it
         dos_close(vs.view_fp);
         vs.view_fp = fresh;
         dos_count_chars(fresh, showing_utf8());
         dos_follow(fresh, true);
     }
     forget_the_old_file();
-    count_ahead_forget();
+    if (!reopen) count_ahead_forget(); // what it counted is of the file as it was
     f.lines = 0;
     vs.top_line = 0;
     return true;

@@ -1,7 +1,8 @@
 // How the program handles signals. Every change to a signal's action, to the signal mask
 // or to the stack the handlers run on is made here, for this process and for the child
 // programs it starts (scripts/check_layers.sh checks); the terminal backend calls these
-// around its waits, on its way out and when it hands the terminal to a child.
+// around its waits, on its way out and when it hands the terminal to a child, and the
+// process and output services for a child's signals and for SIGPIPE.
 //
 // Signals from outside only set a flag in sig_arrived. They are held off while the program
 // works and let in only during a wait (sig_ppoll) or a mode change (sig_let_in), so no

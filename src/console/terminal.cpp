@@ -82,7 +82,7 @@ struct terminal_state {
     termios normal{};              // the mode the terminal had, restored on every way out
     bool raw = false;              // raw mode is on
     bool lost = false;             // writing failed: the terminal has gone
-    bool leaving = false;          // on the way out: no waiting for the terminal to take bytes
+    bool leaving = false;          // on the way out: no long wait for the terminal to take bytes
     bool stuck = false;            // it took no more: the rest of the way out goes at once
     render_screen shown;           // what the terminal shows
     render_screen sent;            // the grid as the last render took it
@@ -196,7 +196,8 @@ void prepare_put_back() {
     int n = std::snprintf(at_once.bytes, sizeof at_once.bytes,
                           "\x18\x1b[r\x1b[%dH\x1b[m\x1b[?25h%s\x1b>%s%s", con_rows, alt_restore,
                           mouse_bytes(false), screen_bytes(false));
-    at_once.length = n > 0 ? static_cast<size_t>(n) : 0;
+    // Cut as snprintf cut it, should the bytes ever outgrow their room.
+    at_once.length = n > 0 ? std::min(static_cast<size_t>(n), sizeof at_once.bytes - 1) : 0;
 }
 
 // Ends the program when a fatal signal has come; called where a wait may have let one in.
@@ -354,9 +355,9 @@ void enter_raw() {
 }
 
 // The terminal as it was: colours, cursor, Alt, keypad, mouse, the shell's screen and mode.
-// After a fatal signal, or when the terminal did not take the way out's bytes, one attempt
-// that does not wait, which also ends the scroll region and leaves the cursor on the row
-// below the page, where the shell goes on.
+// After a fatal signal, or when the terminal did not take the way out's bytes, the
+// prepared bytes with a short wait of put_back_ms at most, which also end the scroll region
+// and leave the cursor on the row below the page, where the shell goes on.
 void leave_raw() {
     if (!term.raw) return;
     send(std::string("\x1b[m\x1b[?25h") + alt_restore + "\x1b>" + mouse_bytes(false) +
@@ -566,9 +567,9 @@ int term_fill_polls(int n) {
 
 // --- Child programs ---------------------------------------------------------------------
 
-// On the shell's screen, before a child program (--alt-screen): the rows the grid shows for
-// it, such as the shell's way back, written as plain lines, so that the child starts below
-// them as it would on the screen the program draws.
+// On the shell's screen, before a child program (--alt-screen): the rows of the grid that
+// hold anything, such as the shell's way back, written as plain lines one after the other
+// (the blank rows between them left out), so that the child starts below them.
 void write_child_screen() {
     if (!term.alt_screen || term.lost) return;
     std::string out;

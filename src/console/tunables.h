@@ -1,8 +1,9 @@
 // The numbers Orvo's working is tuned by, in one place: how long the keyboard and the
 // terminal are waited for, how much is read, decoded and written at a time, and how often
-// long work looks at the keyboard. None changes what the viewer shows; each trades
-// responsiveness, memory and speed. The viewer's own fixed numbers (21 rows, 65000 lines,
-// the read widths, the line index) stay with the code that keeps them.
+// long work looks at the keyboard. Each trades responsiveness, memory and speed; the
+// filters' limits also say what is taken for a colour sequence or a hyperlink, and the
+// first page's wait how soon piped input shows. The viewer's own fixed numbers (21 rows, 65000
+// lines, the read widths, the line index) stay with the code that keeps them.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,8 @@ constexpr size_t block_size = 64 * 1024;
 constexpr size_t first_read = 4 * 1024;
 constexpr size_t read_growth = 4;
 
-// --- Spooled input (frame/dos_spool.cpp, decompress.cpp, text_filters.cpp) -------------
+// --- Spooled input (frame/dos_spool.cpp, decompress.cpp, text_filters.cpp, and the first
+// page's wait in program/view_file.cpp) ---------------------------------------------------
 
 // What one read of the source takes at most.
 constexpr size_t chunk_size = 64 * 1024;
@@ -65,7 +67,7 @@ constexpr size_t held_most = 256;
 // end is no hyperlink: its bytes go through, and the text after it is not lost.
 constexpr size_t link_most = 2048;
 
-// --- Following the input (commands/follow.cpp, frame/dos_input_wait.cpp) ---------------
+// --- Following the input (commands/follow.cpp) ------------------------------------------
 
 // While the input is followed, a file on disk is looked at this often, and at once when
 // inotify tells of a change: poll() cannot tell that a regular file has grown, inotify

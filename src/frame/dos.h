@@ -93,8 +93,8 @@ bool dos_follow_wait(dos_stream* s, int timeout_ms);
 // arrives, the screen shown first, until it is complete or a key comes. A stream that is
 // not spooled, or nullptr, is let be.
 void dos_input_while_idle(dos_stream* s);
-// Closes the stream. Spooled input whose source has not ended keeps that source open,
-// unread, until dos_let_go_of_inputs.
+// Closes the stream. Spooled input whose source (a pipe, FIFO or socket) has not ended
+// keeps that source open, unread, until dos_let_go_of_inputs; a file on disk is closed.
 void dos_close(dos_stream* s);
 // At the program's end, once the terminal is given back: the sources of spooled input
 // read no more before their end are closed, and a producer that writes more is told

@@ -291,9 +291,11 @@ bool dos_copy_view(const char* path, bool raw) {
     options.bounded = false;
     dos_spool* sp = spool_open(v.fd, options, STDOUT_FILENO);
     bool ok = sp && spool_drain(sp);
-    const int read_error = sp ? spool_read_error(sp) : 0;
+    // The reason the spool noted, a read's or a write's; errno only when it has none.
+    int error = sp ? spool_read_error(sp) : 0;
+    if (error == 0 && sp) error = spool_write_error(sp);
     if (!ok) {
-        open_reason = std::strerror(read_error ? read_error : errno ? errno : EIO);
+        open_reason = std::strerror(error ? error : errno ? errno : EIO);
     } else if (spool_damaged(sp)) { // what could be decompressed has gone out
         open_reason = "damaged compressed data";
         ok = false;

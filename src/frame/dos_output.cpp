@@ -12,16 +12,12 @@
 #include "console/signals.h"
 #include "console/tunables.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,7 +94,13 @@ dos_out* open_printer() {
     if (program.empty()) return nullptr;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
-    fcntl(fds[1], F_SETFL, O_NONBLOCK); // only the writing end: the spooler reads as usual
+    // Only the writing end: the spooler reads as usual. A pipe that would block the writes
+    // would keep the keys and the signals out, so there is no printer without it.
+    if (fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return nullptr;
+    }
     pid_t pid = start_spooler(program, fds[0]);
     close(fds[0]);
     if (pid < 0) {

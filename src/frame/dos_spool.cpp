@@ -1,8 +1,7 @@
 // Spooled input: the bytes of a pipe, a FIFO, standard input or a compressed file, taken
 // as they arrive, decompressed, with their colour sequences left out, and appended to an
 // unnamed temporary file. The viewer reads that file like any other; while it waits for
-// a key the spool goes on taking what arrives, and a reader that needs bytes not yet
-// there waits for them here.
+// a key the spool goes on taking what arrives.
 //
 //   source --read--> decoder (gzip, xz, bzip2, zstd, or none) --> text filters --> file
 //
@@ -426,6 +425,10 @@ std::string spool_cut(const dos_spool* sp) {
 
 int spool_read_error(const dos_spool* sp) {
     return sp->read_error;
+}
+
+int spool_write_error(const dos_spool* sp) {
+    return sp->write_error;
 }
 
 int spool_source(const dos_spool* sp) {

@@ -19,11 +19,11 @@ struct spool_options {
     bool bounded = true;      // it stops once it holds 65000 display lines and a byte more
 };
 
-// Starts spooling from source_fd (taken over; closed at its end, else kept open until
-// spool_let_go_of_sources). The spool's
-// bytes go to out_fd: a new unnamed temporary file when out_fd is -1 (spool_file then
-// names it), else out_fd itself, written in order. nullptr, with errno set, when no
-// temporary file can be made.
+// Starts spooling from source_fd (taken over; closed at its end; a pipe, FIFO or socket
+// that has not ended is kept open until spool_let_go_of_sources, a file on disk closed
+// at once). The spool's bytes go to out_fd: a new unnamed temporary file when out_fd is
+// -1 (spool_file then names it), else out_fd itself, written in order. nullptr, with
+// errno set, when no temporary file can be made.
 dos_spool* spool_open(int source_fd, const spool_options& options, int out_fd);
 // The temporary file the spool writes, at its full length so far.
 int spool_file(const dos_spool* sp);
@@ -57,6 +57,8 @@ bool spool_damaged(const dos_spool* sp);
 std::string spool_cut(const dos_spool* sp);
 // The errno of the read of the source that failed and so ended it, 0 when none did.
 int spool_read_error(const dos_spool* sp);
+// The errno of the write that failed, 0 when none did.
+int spool_write_error(const dos_spool* sp);
 // The source's descriptor while the next pump needs more of it, to wait on; -1 when it has
 // ended or the decoder has work of its own that needs none.
 int spool_source(const dos_spool* sp);

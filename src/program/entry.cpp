@@ -243,6 +243,7 @@ int orvo_program(int argc, char** argv) {
     if (viewing && !isatty(STDOUT_FILENO)) { // as cat: the terminal is not touched
         vs.raw = options.raw;
         copy_arguments(options.files);
+        dos_let_go_of_inputs();
         return flush_reports() ? 1 : 0;
     }
     term_mouse(options.mouse);
