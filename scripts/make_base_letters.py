@@ -76,8 +76,12 @@ def base_letter(ch, glyphs):
 
 
 def table(glyphs):
+    # Only the Basic Multilingual Plane: the letters beyond it that decompose (in Kaithi,
+    # Chakma, Grantha... and the CJK compatibility ideographs) decompose into letters of
+    # their own scripts, never into one code page 437 has, and walking the other sixteen
+    # planes would take most of the script's time.
     rows = []
-    for code in range(0x80, 0x110000):
+    for code in range(0x80, 0x10000):
         ch = chr(code)
         if ch in glyphs or not is_letter(ch):
             continue

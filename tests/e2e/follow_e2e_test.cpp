@@ -1,11 +1,9 @@
 // Lines as they come, in a real terminal: a slow producer's first line shows a moment after
 // it was written, and a followed file shows each line appended to it every 50 ms soon after
 // it was written; a key stops following, and a truncated file starts again.
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +12,6 @@
 #include <map>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "support/harness.h"
 #include "support/tmux.h"
@@ -52,17 +49,29 @@ std::int64_t number_in(const std::string& path) {
     return n;
 }
 
-// A producer that writes a line every half second: the first one shows within 150 ms of
-// being written, before the page is full, and the second below it as it comes, while the
-// message field says the page waits and L waits for the end.
+// The shell words that wait until the file `name` (in the pane's directory) exists.
+std::string until_file(const std::string& name) {
+    return "while [ ! -e " + name + " ]; do sleep 0.01; done; ";
+}
+
+// A slow producer, whose lines the test lets go one at a time: the first one shows within
+// 150 ms of being written, before the page is full, and the second below it as it comes,
+// while the message field says the page waits and L waits for the end. The timing is
+// tried again, up to three times in all, only when a try misses it.
 TEST_F(follow_e2e_test, a_slow_producers_first_line_shows_within_150_ms) {
     TMUX_OR_SKIP();
     std::int64_t best = -1;
     for (int attempt = 0; attempt < 3 && (best < 0 || best >= first_line_limit_ns); ++attempt) {
-        const std::string written = dir.path + "/written" + std::to_string(attempt);
-        tmux_pane pane("{ sleep 0.3; date +%s%N > " + written +
-                           "; echo 'line 1'; sleep 0.5; echo 'line 2'; sleep 30; } | " + orvo,
+        const std::string n = std::to_string(attempt);
+        const std::string written = dir.path + "/written" + n;
+        tmux_pane pane("{ " + until_file("go1_" + n) + "date +%s%N > " + written +
+                           "; echo 'line 1'; " + until_file("go2_" + n) +
+                           "echo 'line 2'; sleep 30; } | " + orvo,
                        dir.path);
+        // The program waits for its first line, its page still empty.
+        ASSERT_TRUE(pane.wait_for("(*Reading*)")) << pane.text();
+        EXPECT_EQ(pane.row(1), "");
+        std::ofstream(dir.path + "/go1_" + n).close();
         std::int64_t shown = 0;
         for (int i = 0; i < 1000 && shown == 0; ++i) {
             if (pane.row(1) == "line 1")
@@ -73,6 +82,8 @@ TEST_F(follow_e2e_test, a_slow_producers_first_line_shows_within_150_ms) {
         ASSERT_NE(shown, 0) << pane.text();
         const std::int64_t took = shown - number_in(written);
         if (best < 0 || took < best) best = took;
+        EXPECT_EQ(pane.row(2), "");
+        std::ofstream(dir.path + "/go2_" + n).close();
         ASSERT_TRUE(pane.wait_for("line 2", 3000)) << pane.text();
         EXPECT_EQ(pane.row(2), "line 2");
         EXPECT_NE(pane.row(23).find("(*Reading*)"), std::string::npos) << pane.row(23);
@@ -81,21 +92,21 @@ TEST_F(follow_e2e_test, a_slow_producers_first_line_shows_within_150_ms) {
     EXPECT_LT(best, first_line_limit_ns) << "the first line took " << best / 1000000 << " ms";
 }
 
-// Appends "tick N" to path every 50 ms, noting in times_path the time just before each
-// write as "N ns"; runs until it is killed.
-pid_t start_writer(const std::string& path, const std::string& times_path) {
+// Appends "tick 1" to "tick <count>" to path, one every 50 ms, noting in times_path the
+// time just before each write as "N ns"; the child ends after the last.
+pid_t start_writer(const std::string& path, const std::string& times_path, int count) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     FILE* log = std::fopen(path.c_str(), "a");
     FILE* times = std::fopen(times_path.c_str(), "w");
-    for (int n = 1; log && times; ++n) {
+    for (int n = 1; log && times && n <= count; ++n) {
+        if (n > 1) usleep(50'000);
         std::fprintf(times, "%d %lld\n", n, static_cast<long long>(now_ns()));
         std::fflush(times);
         std::fprintf(log, "tick %d\n", n);
         std::fflush(log);
-        usleep(50'000);
     }
-    _exit(1);
+    _exit(log && times ? 0 : 1);
 }
 
 // The times noted by start_writer, by tick.
@@ -108,55 +119,78 @@ std::map<int, std::int64_t> writer_times(const std::string& times_path) {
     return times;
 }
 
-// The median time from a tick written to its line on the bottom row, of the ticks seen
-// there while the writer ran for about a second; 0 when fewer than five were seen.
-std::int64_t median_tick_delay(tmux_pane& pane, const std::string& times_path, std::int64_t until) {
+// The time from each tick written to its line on the bottom row, by tick, of the ticks
+// seen there until tick `last` shows (or a few seconds have passed). A tick counts as
+// shown when the capture that first saw it has returned.
+std::map<int, std::int64_t> tick_delays(tmux_pane& pane, const std::string& times_path, int last) {
     std::map<int, std::int64_t> seen;
-    while (now_ns() < until) {
+    const std::int64_t until = now_ns() + 5'000'000'000;
+    while (!seen.count(last) && now_ns() < until) {
         const std::string bottom = pane.row(21);
         const std::int64_t at = now_ns();
         if (bottom.rfind("tick ", 0) == 0) seen.emplace(std::atoi(bottom.c_str() + 5), at);
         sleep_ms(2);
     }
     const std::map<int, std::int64_t> written = writer_times(times_path);
-    std::vector<std::int64_t> delays;
+    std::map<int, std::int64_t> delays;
     for (const auto& [n, at] : seen)
-        if (written.count(n)) delays.push_back(at - written.at(n));
-    if (delays.size() < 5) return 0;
-    std::sort(delays.begin(), delays.end());
-    return delays[delays.size() / 2];
+        if (written.count(n)) delays[n] = at - written.at(n);
+    return delays;
 }
 
-// A file appended to every 50 ms: while followed, each line shows on the bottom row soon
-// after it was written (the median delay within 100 ms). A key stops following and moves
-// the page; Ctrl-F follows again, and a truncated file starts again from its first line.
-TEST_F(follow_e2e_test, a_followed_file_shows_each_appended_line_within_100_ms) {
-    TMUX_OR_SKIP();
+// A followed file of 30 lines: the last one on the bottom row, and following shown.
+std::string followed_log(temp_dir& dir) {
     std::string text;
     for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
-    const std::string log = dir.file("log.txt", text);
+    return dir.file("log.txt", text);
+}
+
+// A file appended to every 50 ms: while followed, each line shows on the bottom row within
+// 100 ms of being written. A line can be missed between two looks at the pane, when the
+// next one has come before a slow capture: most of them must be seen.
+TEST_F(follow_e2e_test, a_followed_file_shows_each_appended_line_within_100_ms) {
+    TMUX_OR_SKIP();
+    const std::string log = followed_log(dir);
     const std::string times = dir.path + "/times";
     tmux_pane pane(orvo + " --follow log.txt", dir.path);
     ASSERT_TRUE(pane.wait_for("(*Following*)")) << pane.text();
     EXPECT_EQ(pane.row(21), "line 30");
-    const pid_t writer = start_writer(log, times);
+    constexpr int ticks = 7;
+    const pid_t writer = start_writer(log, times, ticks);
     ASSERT_GT(writer, 0);
-    const std::int64_t delay = median_tick_delay(pane, times, now_ns() + 1'200'000'000);
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
-    EXPECT_GT(delay, 0) << "too few lines were seen:\n" << pane.text();
-    EXPECT_LT(delay, appended_line_limit_ns) << "a line took " << delay / 1000000 << " ms";
+    const std::map<int, std::int64_t> delays = tick_delays(pane, times, ticks);
+    int status = -1;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(delays.size(), 5u) << "too few lines were seen:\n" << pane.text();
+    for (const auto& [n, delay] : delays)
+        EXPECT_LT(delay, appended_line_limit_ns)
+            << "tick " << n << " took " << delay / 1000000 << " ms";
+    EXPECT_EQ(pane.row(21), "tick " + std::to_string(ticks));
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 0);
+    EXPECT_TRUE(pane.mode_restored());
+}
 
-    // The last tick shows, then Up stops following and is taken as a command.
-    const std::string last = "tick " + std::to_string(writer_times(times).rbegin()->first);
-    ASSERT_TRUE(pane.wait_for(last)) << pane.text();
+// A key stops following and moves the page; Ctrl-F follows again, and a truncated file
+// starts again from its first line.
+TEST_F(follow_e2e_test, a_key_stops_following_and_a_truncated_file_starts_again) {
+    TMUX_OR_SKIP();
+    const std::string log = followed_log(dir);
+    tmux_pane pane(orvo + " --follow log.txt", dir.path);
+    ASSERT_TRUE(pane.wait_for("(*Following*)")) << pane.text();
+    std::ofstream(log, std::ios::app) << "tick 1\n";
+    ASSERT_TRUE(pane.wait_for("tick 1")) << pane.text();
+    EXPECT_EQ(pane.row(21), "tick 1");
+
+    // Up stops following and is taken as a command.
     pane.keys({"Up"});
     ASSERT_TRUE(pane.wait_gone("(*Following*)")) << pane.text();
-    EXPECT_NE(pane.row(21), last);
+    EXPECT_NE(pane.row(21), "tick 1");
 
     pane.keys({"C-f"});
     ASSERT_TRUE(pane.wait_for("(*Following*)")) << pane.text();
-    EXPECT_EQ(pane.row(21), last);
+    EXPECT_EQ(pane.row(21), "tick 1");
     std::ofstream(log, std::ios::trunc) << "fresh 1\nfresh 2\n";
     ASSERT_TRUE(pane.wait_for("(*Restarted*)")) << pane.text();
     EXPECT_EQ(pane.row(1), "fresh 1");

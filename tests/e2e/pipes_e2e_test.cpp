@@ -17,6 +17,7 @@
 #include "support/bombs.h"
 #include "support/harness.h"
 #include "support/tmux.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -220,11 +221,17 @@ TEST_F(pipes_e2e_test, yes_piped_in_ends_when_orvo_does) {
 // terminal back, the producer is told and its complaint shows on the cleared screen.
 TEST_F(pipes_e2e_test, a_producer_let_go_at_the_line_limit_complains_after_orvo_ends) {
     TMUX_OR_SKIP();
-    tmux_pane pane("(seq 1 1000000 || echo producer-told >&2) | " + orvo, dir.path);
+    const std::string pid_file = dir.path + "/seq.pid";
+    tmux_pane pane("(seq 1 1000000 & echo $! > " + pid_file +
+                       "; wait $! || echo producer-told >&2) | " + orvo,
+                   dir.path);
     ASSERT_TRUE(pane.wait_for("[STDIN]"));
     pane.keys({"End"});
     ASSERT_TRUE(pane.wait_for("L 65000"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The producer waits on the full pipe, untold: it is there still, writing nothing.
+    const int producer = read_pid(pid_file);
+    ASSERT_GT(producer, 0);
+    EXPECT_GT(wait_stalled(producer), 0);
     EXPECT_EQ(pane.text().find("producer-told"), std::string::npos) << pane.text();
     EXPECT_EQ(pane.row(21), "65000");
     EXPECT_NE(pane.row(23).find("(**LIMIT**)"), std::string::npos) << pane.row(23);

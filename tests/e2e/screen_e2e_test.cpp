@@ -62,8 +62,8 @@ TEST_F(screen_e2e_test, ctrl_l_puts_back_what_a_producer_wrote_over_the_page_and
 }
 
 // 80 by 23: the page on rows 1 to 21, the keys on row 22 and the counters on row 23; the
-// help screen, the line number, the search text and where marked lines go each show on
-// rows 22 and 23 while they are asked for, and are typed into.
+// help screen and the line number each show on rows 22 and 23 while they are asked for,
+// and the line number is typed into.
 TEST_F(screen_e2e_test, a_terminal_of_80_by_23_shows_the_page_and_every_prompt) {
     TMUX_OR_SKIP();
     dir.file("notes.txt", numbered_lines(200));
@@ -97,6 +97,20 @@ TEST_F(screen_e2e_test, a_terminal_of_80_by_23_shows_the_page_and_every_prompt) 
     pane.keys({"Enter"});
     ASSERT_TRUE(pane.wait_for("     T 50 ")) << pane.text();
     EXPECT_EQ(pane.row(1), "line 50");
+    pane.keys({"q"});
+    EXPECT_EQ(pane.wait_exit(), 0);
+    EXPECT_TRUE(pane.mode_restored());
+}
+
+// 80 by 23: the search text and where marked lines go show on rows 22 and 23 while they
+// are asked for, and are typed into.
+TEST_F(screen_e2e_test, a_terminal_of_80_by_23_shows_the_find_and_mark_prompts) {
+    TMUX_OR_SKIP();
+    dir.file("notes.txt", numbered_lines(200));
+    tmux_pane pane(orvo + " notes.txt", dir.path, 80, 23);
+    ASSERT_TRUE(pane.wait_for("[NOTES.TXT]")) << pane.text();
+    pane.keys({"M-l", "5", "0", "Enter"});
+    ASSERT_TRUE(pane.wait_for("     T 50 ")) << pane.text();
 
     pane.keys({"F"});
     ASSERT_TRUE(pane.wait_for("Enter the String to Find")) << pane.text();

@@ -3,6 +3,7 @@
 // terminal comes back in its normal mode and that nothing stray was written to it.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -30,17 +31,38 @@ class terminal_stress_e2e : public orvo_test {
     }
     std::string orvo(const std::string& args) { return std::string(ORVO_BINARY) + " " + args; }
 
-    // The page whose top line is top, as the terminal shows it: the 21 lines and the
-    // status rows with that T, and nothing below.
+    // What differs from the page whose top line is top in the pane's text: the 21 lines
+    // and the status rows with that T, and nothing below. Empty when it is that page.
+    static std::string page_mismatch(const std::string& text, int top) {
+        std::vector<std::string> rows;
+        for (size_t at = 0; at <= text.size();) {
+            size_t end = std::min(text.find('\n', at), text.size());
+            rows.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        rows.resize(std::max<size_t>(rows.size(), 25));
+        for (int r = 1; r <= 21; ++r)
+            if (rows[r - 1] != line_text(top + r - 1)) return "row " + std::to_string(r);
+        if (rows[21].find("[NOTES.TXT]") == std::string::npos) return "row 22";
+        if (rows[22].rfind("     T " + std::to_string(top) + " ", 0) != 0) return "row 23";
+        if (rows[23].find(" Orvo by Kirrowenna ") == std::string::npos) return "row 24";
+        for (size_t r = 24; r < rows.size(); ++r)
+            if (!rows[r].empty()) return "row " + std::to_string(r + 1);
+        if (text.find(term_too_small_text) != std::string::npos) return "the message";
+        return "";
+    }
+
+    // The page whose top line is top, as the terminal shows it.
     static void expect_page(tmux_pane& pane, int top) {
-        auto rows = pane.rows();
-        ASSERT_GE(rows.size(), 25u) << pane.text();
-        for (int r = 1; r <= 21; ++r) EXPECT_EQ(rows[r - 1], line_text(top + r - 1)) << "row " << r;
-        EXPECT_NE(rows[21].find("[NOTES.TXT]"), std::string::npos) << rows[21];
-        EXPECT_EQ(rows[22].rfind("     T " + std::to_string(top) + " ", 0), 0u) << rows[22];
-        EXPECT_NE(rows[23].find(" Orvo by Kirrowenna "), std::string::npos) << rows[23];
-        for (size_t r = 24; r < rows.size(); ++r) EXPECT_EQ(rows[r], "") << "row " << r + 1;
-        EXPECT_EQ(pane.text().find(term_too_small_text), std::string::npos);
+        const std::string text = pane.text();
+        EXPECT_EQ(page_mismatch(text, top), "") << text;
+    }
+
+    // The same once the program has drawn it, within a few seconds.
+    static void wait_page(tmux_pane& pane, int top) {
+        poll_until([&] { return page_mismatch(pane.text(), top).empty(); }, 5000);
+        expect_page(pane, top);
     }
 
     // Quits with the key, q unless told, within timeout_ms: status 0, a cleared screen, the
@@ -90,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(sizes, small_terminal_e2e,
                          });
 
 // While the message shows, only the quit keys act: PgDn would move the page unseen and P
-// would print it. A quit key quits there, and leaves a cleared screen.
+// would print it; the page comes back as it was.
 TEST_F(terminal_stress_e2e, a_terminal_made_small_loses_the_page_and_only_the_quit_keys_act) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path);
@@ -101,51 +123,66 @@ TEST_F(terminal_stress_e2e, a_terminal_made_small_loses_the_page_and_only_the_qu
     pane.resize(79, 20); // smaller again: the page goes, keys do nothing
     expect_only_the_message(pane);
     pane.keys({"PageDown", "P", "M-l", "5", "Enter", "End"});
-    sleep_ms(200);
+    ASSERT_TRUE(pane.wait_read()) << pane.unread() << " bytes unread";
     pane.resize(80, 30);
+    ASSERT_TRUE(pane.wait_size(80, 30));
+    wait_page(pane, 22);
+    quit_cleanly(pane);
+}
+
+// A quit key quits while the message shows, and leaves a cleared screen.
+TEST_F(terminal_stress_e2e, a_terminal_made_small_quits_with_a_quit_key) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path);
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
-    sleep_ms(100);
-    expect_page(pane, 22);
     pane.resize(50, 10);
     expect_only_the_message(pane);
     quit_cleanly(pane);
 }
 
+// The resize-window command of tmux for a size.
+std::string resize_command(const int* size) {
+    return "resize-window -t main -x " + std::to_string(size[0]) + " -y " + std::to_string(size[1]);
+}
+
+// Sizes that show the page, with keys among them: every key counts. The last size, 80 by
+// 26, is none of the others, so that once the terminal has it tmux has made every change.
 TEST_F(terminal_stress_e2e, a_burst_of_resizes_and_keys_ends_on_the_right_page) {
     TMUX_OR_SKIP();
     tmux_pane pane(orvo("notes.txt"), dir.path);
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
-    auto resize = [](const int* size) {
-        return "resize-window -t main -x " + std::to_string(size[0]) + " -y " +
-               std::to_string(size[1]);
-    };
-    // Sizes that show the page, with keys among them: every key counts.
     const int sizes[][2] = {{80, 23}, {80, 25},  {120, 40}, {81, 23},
                             {80, 24}, {200, 60}, {100, 23}};
     std::vector<std::string> commands;
     for (int i = 0; i < 60; ++i) {
-        commands.push_back(resize(sizes[i % 7]));
+        commands.push_back(resize_command(sizes[i % 7]));
         if (i % 6 == 0) commands.push_back("send-keys -t main PageDown");
     }
-    commands.push_back("resize-window -t main -x 80 -y 25");
+    commands.push_back("resize-window -t main -x 80 -y 26");
     pane.burst(commands, 2);
-    ASSERT_TRUE(pane.wait_for("     T 211 ")) << pane.text(); // ten pages on
-    // The title shows once the last size, 80 by 25, is drawn: 23 rows show the page without
-    // it.
+    ASSERT_TRUE(pane.wait_size(80, 26));
+    // Ten pages on, and the title: 23 rows show the page without it.
+    wait_page(pane, 211);
+    quit_cleanly(pane);
+}
+
+// Sizes too small among those that show the page (where keys would do nothing): the same
+// page comes back.
+TEST_F(terminal_stress_e2e, a_burst_of_resizes_too_small_among_others_brings_the_page_back) {
+    TMUX_OR_SKIP();
+    tmux_pane pane(orvo("notes.txt"), dir.path);
     ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
-    sleep_ms(100);
-    expect_page(pane, 211);
-    // Sizes too small among them (where keys would do nothing): the same page comes back.
-    const int mixed[][2] = {{70, 20}, {80, 25}, {79, 25}, {80, 22}, {120, 40}, {20, 5}, {80, 23}};
-    commands.clear();
-    for (int i = 0; i < 60; ++i) commands.push_back(resize(mixed[i % 7]));
-    commands.push_back("resize-window -t main -x 80 -y 25");
-    pane.burst(commands, 2);
-    sleep_ms(500);
+    std::string ten_pages = "send-keys -t main";
+    for (int i = 0; i < 10; ++i) ten_pages += " PageDown";
+    pane.tmux(ten_pages);
     ASSERT_TRUE(pane.wait_for("     T 211 ")) << pane.text();
-    ASSERT_TRUE(pane.wait_for(" Orvo by Kirrowenna ")) << pane.text();
-    sleep_ms(100);
-    expect_page(pane, 211);
+    const int mixed[][2] = {{70, 20}, {80, 25}, {79, 25}, {80, 22}, {120, 40}, {20, 5}, {80, 23}};
+    std::vector<std::string> commands;
+    for (int i = 0; i < 60; ++i) commands.push_back(resize_command(mixed[i % 7]));
+    commands.push_back("resize-window -t main -x 80 -y 26");
+    pane.burst(commands, 2);
+    ASSERT_TRUE(pane.wait_size(80, 26));
+    wait_page(pane, 211);
     quit_cleanly(pane);
 }
 
@@ -285,8 +322,7 @@ TEST_F(terminal_stress_e2e, a_burst_of_500_keys_split_across_reads_is_taken_key_
     pane.burst(commands, 1);
     int top = 1 + 50 * (6 + 2 * 21 - 1);
     ASSERT_TRUE(pane.wait_for("     T " + std::to_string(top) + " ", 15000)) << pane.text();
-    sleep_ms(100);
-    expect_page(pane, top);
+    wait_page(pane, top);
     EXPECT_EQ(pane.text().find('~'), std::string::npos);
     quit_cleanly(pane);
 }

@@ -1,6 +1,7 @@
 #include "support/tmux.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -173,10 +174,48 @@ void tmux_pane::resize(int cols, int rows) {
     tmux("resize-window -t main -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
+std::string tmux_pane::tty() {
+    std::string path = tmux("display -p -t main '#{pane_tty}'");
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+    return path;
+}
+
+std::pair<int, int> tmux_pane::terminal_size() {
+    int fd = open(tty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {-1, -1};
+    winsize ws{};
+    bool got = ioctl(fd, TIOCGWINSZ, &ws) == 0;
+    close(fd);
+    return got ? std::pair<int, int>{ws.ws_col, ws.ws_row} : std::pair<int, int>{-1, -1};
+}
+
+bool tmux_pane::wait_size(int cols, int rows, int timeout_ms) {
+    return poll_until([&] { return terminal_size() == std::pair{cols, rows}; }, timeout_ms, 5);
+}
+
+int tmux_pane::unread() {
+    int fd = open(tty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    int n = -1;
+    if (ioctl(fd, FIONREAD, &n) != 0) n = -1;
+    close(fd);
+    return n;
+}
+
+bool tmux_pane::wait_read(int timeout_ms) {
+    // tmux writes what it was told to type a moment after the command has returned: the
+    // terminal must stay drained for 20 ms.
+    int drained_ms = 0;
+    return poll_until(
+        [&] {
+            drained_ms = unread() == 0 ? drained_ms + 5 : 0;
+            return drained_ms > 20;
+        },
+        timeout_ms, 5);
+}
+
 bool tmux_pane::blank() {
-    std::string tty = tmux("display -p -t main '#{pane_tty}'");
-    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
-    int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY);
+    int fd = open(tty().c_str(), O_WRONLY | O_NOCTTY);
     if (fd < 0) return false;
     const std::string clear = "\x1b[H\x1b[2J";
     bool written = write(fd, clear.data(), clear.size()) == static_cast<ssize_t>(clear.size());

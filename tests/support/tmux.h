@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // True when a tmux binary is on PATH.
@@ -61,6 +62,18 @@ struct tmux_pane {
     void send_hex(const std::string& hex);
     // Changes the terminal's size (the program gets SIGWINCH).
     void resize(int cols, int rows);
+    // The size the pane's terminal has now, as the program gets it: tmux applies a
+    // resize that follows another closely only a moment later, so the size it gives
+    // (#{pane_width}) can be ahead of this one. {-1, -1} when the terminal cannot be read.
+    std::pair<int, int> terminal_size();
+    // Waits until the pane's terminal is cols x rows; false after timeout_ms.
+    bool wait_size(int cols, int rows, int timeout_ms = 5000);
+    // The bytes typed into the pane that the program has not read yet, -1 when the
+    // terminal cannot be read.
+    int unread();
+    // Waits until the program has read every byte typed into the pane, and nothing more
+    // has come for 20 ms; false after timeout_ms.
+    bool wait_read(int timeout_ms = 5000);
     // Clears what the pane shows behind the program's back (written to its terminal), and
     // waits until it shows nothing: whatever shows afterwards, the program drew since.
     bool blank();
@@ -104,6 +117,9 @@ struct tmux_pane {
     // Runs a tmux command on this pane's server and returns its output, e.g.
     // tmux("display -p -t main '#{pane_width}'").
     std::string tmux(const std::string& args);
+
+    // The pane's terminal device, /dev/pts/N.
+    std::string tty();
 
     std::string dir;    // private directory: tmux config, wrapper script, results
     std::string socket; // name of the private tmux server
