@@ -144,6 +144,18 @@ void overstrike_pause(overstrike_filter& f, std::string& out) {
     f.let_go = !f.last.empty();
 }
 
+// The bytes of the character at bytes[i]: its lead byte's high bits say how many, so that
+// a malformed sequence is one character too, up to the first byte that does not go on
+// one. 0 when the end of the bytes cuts it.
+size_t char_bytes(std::string_view bytes, size_t i) {
+    const size_t want = utf8_announced_length(static_cast<unsigned char>(bytes[i]));
+    size_t n = 1;
+    while (n < want && i + n < bytes.size() &&
+           utf8_continuation(static_cast<unsigned char>(bytes[i + n])))
+        ++n;
+    return n < want && i + n == bytes.size() ? 0 : n;
+}
+
 // Takes bytes, groups them into characters and folds the overstrikes among them. A
 // character cut by the end of the bytes waits for the rest of it. A lead byte's high bits
 // say how long its character is, so that a malformed sequence is one character too.
@@ -152,12 +164,8 @@ void overstrike_bytes(overstrike_filter& f, std::string_view in, std::string& ou
     bytes.swap(f.partial);
     bytes += in;
     for (size_t i = 0; i < bytes.size();) {
-        const size_t want = utf8_announced_length(static_cast<unsigned char>(bytes[i]));
-        size_t n = 1;
-        while (n < want && i + n < bytes.size() &&
-               utf8_continuation(static_cast<unsigned char>(bytes[i + n])))
-            ++n;
-        if (n < want && i + n == bytes.size()) {
+        const size_t n = char_bytes(bytes, i);
+        if (n == 0) {
             f.partial = bytes.substr(i);
             return;
         }
@@ -185,12 +193,8 @@ void take_unstruck(overstrike_filter& f, std::string_view in, std::string& out) 
     bytes += in;
     size_t i = 0, last = std::string::npos;
     while (i < bytes.size()) {
-        const size_t want = utf8_announced_length(static_cast<unsigned char>(bytes[i]));
-        size_t n = 1;
-        while (n < want && i + n < bytes.size() &&
-               utf8_continuation(static_cast<unsigned char>(bytes[i + n])))
-            ++n;
-        if (n < want && i + n == bytes.size()) break; // cut by the end: it waits
+        const size_t n = char_bytes(bytes, i);
+        if (n == 0) break; // cut by the end: it waits
         last = i;
         i += n;
     }
