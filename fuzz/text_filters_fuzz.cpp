@@ -10,8 +10,10 @@
 //   however they are cut;
 // - what comes out is the input with bytes left out, never a byte added or moved;
 // - without a BS in the input, nothing but the colour filter acts: a pause changes
-//   nothing, and at the start and after each line end the output never holds a whole SGR
-//   sequence or hyperlink short enough to be left out.
+//   nothing, and, where every ESC of the input begins a sequence without another ESC
+//   inside it, at the start and after each line end the output never holds a whole SGR
+//   sequence or hyperlink short enough to be left out. (An ESC let through alone, as in
+//   ESC ESC [1m [2m, meets the text after the sequence left out, and makes a new one.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -100,6 +102,25 @@ bool link_at(std::string_view s, size_t p) {
     return false;
 }
 
+// Whether every ESC of s begins ESC [ or ESC ], and no ESC stands inside an ESC [
+// sequence before its final byte or inside an ESC ] one before a line end, but ESC \.
+bool escapes_begin_sequences(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\x1b') continue;
+        if (i + 1 == s.size() || (s[i + 1] != '[' && s[i + 1] != ']')) return false;
+        const bool csi = s[i + 1] == '[';
+        for (size_t j = i + 2; j < s.size(); ++j) {
+            if (csi && s[j] >= 0x40 && s[j] <= 0x7E) break;
+            if (!csi && (s[j] == '\n' || s[j] == '\a')) break;
+            if (s[j] == '\x1b') {
+                if (csi || j + 1 == s.size() || s[j + 1] != '\\') return false;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 void check_nothing_left_in(std::string_view out) {
     for (size_t p = 0; p < out.size(); ++p) {
         if (p > 0 && out[p - 1] != '\n') continue;
@@ -157,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.find('\b') == std::string_view::npos) {
         ++without_bs;
         if (paused != whole) fail("a pause changed text without a backspace");
-        check_nothing_left_in(whole);
+        if (escapes_begin_sequences(in)) check_nothing_left_in(whole);
     }
     return 0;
 }
