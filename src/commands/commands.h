@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/line_index.h"
+
 // One row of the command loop's key table: a key code, matched on all 16 bits; whether
 // the message field is cleared first; and the handler.
 struct command_row {
@@ -39,7 +41,7 @@ void read_to_end();
 // What End does, telling whether it reached the end of the input (or of the spooled
 // input that has come, when a key ended the wait for more): then lines is the number of
 // display lines read, the last one perhaps still to be ended. False when a key stopped it.
-bool go_to_end(uint16_t& lines);
+bool go_to_end(line_no& lines);
 // End's reading: on from the line after bottom_line, counting in bottom_line, with
 // message in the message field, until the end of the input (true), or a key typed
 // meanwhile or the end of the spooled input that has come (false; dos_end_pending tells).
@@ -55,6 +57,6 @@ void follow_input();
 void go_to_line();
 // What Alt-L does with the number n once it is typed: the page that begins with line n,
 // the last page when the file ends first, or the first page for a number below 2.
-void go_to_line_number(uint16_t n);
+void go_to_line_number(line_no n);
 // F1: the help page until any key, then the screen as it was.
 void show_help();

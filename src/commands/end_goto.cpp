@@ -34,11 +34,11 @@ bool file_goes_on() {
 bool read_rest(const char* message) {
     show_status(vs.top_line, vs.h_offset, message);
     seek_entry(vs.bottom_line);
-    take_counted_lines(vs.bottom_line, line_limit);
+    take_counted_lines(vs.bottom_line, line_limit());
     while (true) {
         // The lines already in the stream's buffer go at once, a key poll for each;
         // the line that needs a read follows on its own.
-        int ahead = look_ahead(vs.bottom_line, line_limit);
+        int ahead = look_ahead(vs.bottom_line, line_limit());
         int free = key_free_polls(ahead);
         pass_ahead(vs.bottom_line, free);
         if (free < ahead || key_waiting()) return false; // the end-of-file flag is clear here
@@ -49,6 +49,9 @@ bool read_rest(const char* message) {
 
 namespace {
 
+// Alt-L's field with --no-limit: room for ten digits.
+constexpr int16_t wide_goto_width = 10;
+
 // Reading was stopped by a key: the alert on row 1 until Enter is pressed.
 void report_read_aborted() {
     show_alert(20, " Read to End of File aborted. Press Enter");
@@ -58,21 +61,24 @@ void report_read_aborted() {
 }
 
 // The line number typed: leading white space, an optional sign and decimal digits up to
-// the first other character, in 32 bits. A number above 65535 lies beyond the last line
-// shown and counts as 65535; a negative one counts by its low 16 bits (-5 is 65531). No
-// digits is 0.
-uint16_t parse_line_number(const char* text) {
+// the first other character. A number above 65535 lies beyond the last line shown and
+// counts as 65535; a negative one counts by its low 16 bits (-5 is 65531). With
+// --no-limit the same holds for 32 bits: above 4294967295 counts as that, -5 is
+// 4294967291. No digits is 0.
+line_no parse_line_number(const char* text) {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
     bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
-    uint32_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
-    if (negative) return static_cast<uint16_t>(0u - value);
-    return static_cast<uint16_t>(std::min<uint32_t>(value, 65535));
+    const uint64_t most = vs.no_limit ? UINT32_MAX : UINT16_MAX;
+    uint64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(*text - '0'), UINT32_MAX + 1ull);
+    if (negative) return static_cast<line_no>((0u - value) & most);
+    return static_cast<line_no>(std::min(value, most));
 }
 
 // The prompt on the cleared status rows and the line number typed into it.
-uint16_t ask_line_number() {
+line_no ask_line_number() {
     char answer[sizeof goto_blank];
     std::memcpy(answer, goto_blank, sizeof answer);
     clear_status_rows(palette::prompt);
@@ -81,7 +87,8 @@ uint16_t ask_line_number() {
     con_cursor(2);
     con_bg(vs.plain_color);
     con_goto(33, 24);
-    input_field(palette::light_grey, palette::yellow, 33, 24, 6, answer);
+    input_field(palette::light_grey, palette::yellow, 33, 24, vs.no_limit ? wide_goto_width : 6,
+                answer);
     con_cursor(0);
     return parse_line_number(answer);
 }
@@ -95,11 +102,11 @@ void show_last_page_read(int16_t h) {
 }
 
 void read_to_end() {
-    uint16_t lines = 0;
+    line_no lines = 0;
     go_to_end(lines);
 }
 
-bool go_to_end(uint16_t& lines) {
+bool go_to_end(line_no& lines) {
     int16_t h = vs.h_offset;
     if (vs.wrap_on == mode_off) {
         vs.read_width = unwrapped_width;
@@ -108,7 +115,7 @@ bool go_to_end(uint16_t& lines) {
         start_wrap_count();
     }
     if (vs.last_line != 0) {
-        int32_t after = vs.last_line > page_rows ? vs.last_line - page_rows : 0;
+        line_no after = vs.last_line > page_rows ? vs.last_line - page_rows : 0;
         vs.bottom_line = draw_page_after(after, h);
         lines = vs.last_line;
         if (!file_goes_on()) return true;
@@ -132,7 +139,7 @@ void go_to_line() {
     go_to_line_number(ask_line_number());
 }
 
-void go_to_line_number(uint16_t n) {
+void go_to_line_number(line_no n) {
     if (n <= 1) {
         con_whole_screen();
         text_colours();
@@ -141,7 +148,7 @@ void go_to_line_number(uint16_t n) {
         return;
     }
     vs.top_line = 0;
-    uint16_t count = reread_to_line(n);
+    line_no count = reread_to_line(n);
     if (count == n) {
         vs.bottom_line = draw_page_after(n - 1, 0);
         return;
@@ -154,6 +161,6 @@ void go_to_line_number(uint16_t n) {
     if (vs.last_line == 0) vs.last_line = count;
     // A last line counted under another read width can lie beyond the end met now:
     // the last lines actually read are shown instead.
-    int32_t after = n < vs.last_line ? count : vs.last_line;
+    line_no after = n < vs.last_line ? count : vs.last_line;
     vs.bottom_line = draw_page_after(after - page_rows, 0);
 }

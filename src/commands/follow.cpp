@@ -19,7 +19,7 @@ const char restarted_message[] = "(*Restarted*)";
 
 // What following knows of the input.
 struct followed {
-    uint16_t lines = 0; // display lines read, the last one perhaps still to be ended
+    line_no lines = 0; // display lines read, the last one perhaps still to be ended
     int64_t size = 0;   // the input's size as the last reading began
     int16_t h = 0;      // the offset End draws the last page at
 };

@@ -30,11 +30,11 @@ void line_down() {
         show_status(vs.top_line, vs.h_offset, end_message());
         con_goto(1, page_rows);
         scroll_past_end();
-        show_status(static_cast<uint16_t>(vs.bottom_line - 20), vs.h_offset, "");
+        show_status(as_line(vs.bottom_line - 20), vs.h_offset, "");
         return;
     }
     // A bottom line of 20 or less (the file shrank while the shell ran) starts over.
-    uint16_t start = vs.bottom_line > 20 ? static_cast<uint16_t>(vs.bottom_line - 20) : 0;
+    line_no start = vs.bottom_line > 20 ? as_line(vs.bottom_line - 20) : 0;
     seek_entry(start);
     vs.bottom_line = draw_page(vs.h_offset, start, vs.ruler_row);
 }
@@ -45,11 +45,11 @@ void line_down() {
 // at once, so that the bottom row's number never runs away.
 void scroll_past_end() {
     vs.end_scroll = vs.bottom_line;
-    if (vs.last_line != 0 && vs.end_scroll >= static_cast<uint16_t>(vs.last_line + 20))
+    if (vs.last_line != 0 && vs.end_scroll >= as_line(vs.last_line + 20))
         return show_end_banner();
     int y = con_where_y();
     ++vs.end_scroll;
-    show_status(static_cast<uint16_t>(vs.end_scroll - 20), vs.h_offset, "");
+    show_status(as_line(vs.end_scroll - 20), vs.h_offset, "");
     con_window(1, 1, 80, page_rows);
     con_goto(1, y);
     con_write("\n"); // on the bottom row this scrolls the viewing area up
@@ -63,7 +63,7 @@ void line_up() {
     vs.end_scroll = end_unmet;
     if (vs.top_line > 3) {
         vs.bottom_line =
-            draw_page(vs.h_offset, static_cast<uint16_t>(vs.bottom_line - 22), vs.ruler_row);
+            draw_page(vs.h_offset, as_line(vs.bottom_line - 22), vs.ruler_row);
         return;
     }
     show_status(vs.top_line, vs.h_offset, "(**BOF**)");
@@ -75,7 +75,7 @@ void line_up() {
 void page_up() {
     vs.end_scroll = end_unmet;
     if (vs.top_line > 22) {
-        uint16_t start = static_cast<uint16_t>(vs.bottom_line - 42);
+        line_no start = as_line(vs.bottom_line - 42);
         seek_entry(start);
         vs.bottom_line = draw_page(vs.h_offset, start, vs.ruler_row);
         return;

@@ -17,7 +17,9 @@ bool start_count() {
     vs.ahead.fp = dos_open_again(vs.view_fp);
     if (!vs.ahead.fp) return false;
     vs.ahead.stamp = dos_stamp(vs.ahead.fp);
-    vs.ahead.entries.assign(line_limit, 0);
+    // With --no-limit the count keeps only the line index's checkpoints, however long the
+    // file is.
+    index_open(vs.ahead.entries, vs.no_limit, 0);
     return true;
 }
 
@@ -25,12 +27,15 @@ bool start_count() {
 // stops before the line limit: its last line is left to the reader that takes the count.
 void count_step() {
     int k = scan_lines(vs.ahead.fp, count_ahead_width, vs.ahead.count, step_lines);
-    if (k > 0) return take_lines(vs.ahead.fp, k, vs.ahead.entries.data(), vs.ahead.count);
-    if (vs.ahead.count >= line_limit - 1 || dos_skip_line(count_ahead_width, vs.ahead.fp) == 0) {
+    if (k > 0) {
+        take_lines(vs.ahead.fp, k, vs.ahead.entries, vs.ahead.count);
+        return;
+    }
+    if (vs.ahead.count >= line_limit() - 1 || dos_skip_line(count_ahead_width, vs.ahead.fp) == 0) {
         vs.ahead.done = mode_on; // the line limit, or the end of the file at once
         return;
     }
-    vs.ahead.entries[++vs.ahead.count] = static_cast<int32_t>(dos_tell(vs.ahead.fp));
+    index_set(vs.ahead.entries, ++vs.ahead.count, dos_tell(vs.ahead.fp));
     if (dos_eof(vs.ahead.fp)) vs.ahead.done = mode_on;
 }
 
@@ -38,7 +43,7 @@ void count_step() {
 
 void count_ahead_forget() {
     dos_close(vs.ahead.fp);
-    vs.ahead = {};
+    vs.ahead = counted_lines{};
 }
 
 void count_ahead_while_idle() {
@@ -52,7 +57,7 @@ void count_ahead_while_idle() {
     }
     // A look at the keyboard every step_lines lines or so: a few microseconds of reading.
     do {
-        const int goal = vs.ahead.count + step_lines;
+        const line_no goal = vs.ahead.count + step_lines;
         while (vs.ahead.done == mode_off && vs.ahead.count < goal) count_step();
     } while (vs.ahead.done == mode_off && key_idle());
 }
@@ -61,25 +66,39 @@ void count_ahead_check() {
     if (vs.ahead.fp && dos_stamp(vs.view_fp) != vs.ahead.stamp) count_ahead_forget();
 }
 
-bool count_ahead_agrees(uint16_t count) {
+bool count_ahead_agrees(line_no count) {
     // The last line counted is read by the caller, which so meets the end or the line
     // limit itself.
-    return vs.ahead.fp && vs.file_kind == kind_text && vs.read_width == count_ahead_width &&
-           vs.ahead.count > count + 1 && vs.ahead.entries[count] == vs.line_index[count];
+    if (!vs.ahead.fp || vs.file_kind != kind_text || vs.read_width != count_ahead_width ||
+        vs.ahead.count <= count + 1)
+        return false;
+    if (!vs.ahead.entries.sparse) return vs.ahead.entries.dense[count] == vs.line_index.dense[count];
+    // A sparse count keeps checkpoints only: the two must agree at the one below count.
+    const line_no below = count - count % index_step;
+    const int64_t pos = index_get(vs.line_index, below);
+    return pos >= 0 && pos == index_get(vs.ahead.entries, below);
 }
 
-void take_counted_lines(uint16_t& count, uint16_t most) {
+void take_counted_lines(line_no& count, line_no most) {
     if (!count_ahead_agrees(count)) return;
-    const uint16_t last = std::min<uint16_t>(vs.ahead.count - 1, most);
+    line_no last = std::min(vs.ahead.count - 1, most);
+    // From a sparse count the reader goes on from the last checkpoint it can take.
+    const bool sparse = vs.ahead.entries.sparse;
+    if (sparse) last -= last % index_step;
     if (last <= count) return;
     if (dos_stamp(vs.view_fp) != vs.ahead.stamp) { // written since: count afresh
         count_ahead_forget();
         return;
     }
-    std::copy(vs.ahead.entries.begin() + count + 1, vs.ahead.entries.begin() + last + 1,
-              vs.line_index.begin() + count + 1);
+    if (sparse) {
+        index_take_checkpoints(vs.line_index, vs.ahead.entries, count, last);
+    } else {
+        const auto& from = vs.ahead.entries.dense;
+        std::copy(from.begin() + count + 1, from.begin() + last + 1,
+                  vs.line_index.dense.begin() + count + 1);
+    }
     count = last;
     if (last > vs.lines_indexed) vs.lines_indexed = last;
-    vs.file_pos = vs.line_index[last];
+    vs.file_pos = index_get(vs.line_index, last);
     seek_entry(last);
 }

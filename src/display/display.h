@@ -18,8 +18,13 @@ constexpr uint16_t page_rows = 21;
 
 // The viewer shows a file's first 65000 display lines. The end of line 65000 acts as the
 // end of the file for every reader, so no line number goes past it (rows drawn past the
-// end number up to 65021, and the line index holds them all).
-constexpr uint16_t line_limit = 65000;
+// end number up to 65021, and the line index holds them all). With --no-limit the bound
+// lies beyond the lines of any file.
+constexpr line_no default_line_limit = 65000;
+constexpr line_no unlimited_lines = line_no{1} << 60;
+inline line_no line_limit() {
+    return vs.no_limit ? unlimited_lines : default_line_limit;
+}
 
 // --- The line reader (line_reader.cpp) -------------------------------------------------
 
@@ -32,11 +37,18 @@ void pass_line(int16_t width);
 // Records that display line n has just been read: file_pos and line-index entry n get
 // the stream position after it. Every reader of the file records its lines through this.
 // At line_limit the stream ends there, as at the end of the file.
-void record_line(uint16_t n);
+void record_line(line_no n);
 // Sets the stream to entry n of the line index, where display line n + 1 begins (entry 0
 // is offset 0). An entry not read since the file opened is reached by reading on from the
 // last one that was. From line_limit on the stream is at the end of what is shown.
-void seek_entry(uint16_t n);
+void seek_entry(line_no n);
+// A new line index for the file just opened, all of its entries 0: a dense one, or with
+// --no-limit a sparse one of at most index_blocks_most blocks of entries near the page.
+constexpr size_t index_blocks_most = 64;
+void open_line_index();
+// Entry n of the line index; one that a sparse index no longer holds is found by reading
+// on to it, which moves the stream.
+int64_t entry_offset(line_no n);
 // Whether the latest read met the end of the file at once: the end-of-file flag is set and
 // the read took no byte. A line that begins with a NUL byte is a line all the same.
 bool read_met_end();
@@ -58,13 +70,13 @@ bool at_end_of_input();
 // once yields no line and returns false; any other read counts one line (count + 1),
 // records its entry and returns true. After a true answer the caller ends its loop when
 // the stream's end-of-file flag is set.
-bool read_on(uint16_t& count);
+bool read_on(line_no& count);
 // Going on reading many lines at once, for the lines that end inside the stream's
 // buffer: look_ahead finds up to most of those read_on would pass next (fewer near
 // line_limit, whose line is left to read_on); pass_ahead(count, k) then passes the
 // first k of them and records them exactly as k calls of read_on would.
-int look_ahead(uint16_t count, int most);
-void pass_ahead(uint16_t& count, int k);
+int look_ahead(line_no count, line_no most);
+void pass_ahead(line_no& count, int k);
 // Which of the first k lines look_ahead found holds text first, as a search that reads
 // them one by one would find it: within a display line, up to its first NUL, with fold
 // the line's letters a to z taken as A to Z. line is its place among the k (0 the first),
@@ -77,13 +89,14 @@ ahead_match find_ahead(int k, std::string_view text, bool fold);
 // look_ahead for a reader that has called count_ahead_check: the lines after count come
 // from the count ahead where it has them (all but its last line counted, which is left
 // to be read), as far as they end inside the stream's buffer; else look_ahead finds them.
-int look_ahead_counted(uint16_t count, int most);
+int look_ahead_counted(line_no count, line_no most);
 // What look_ahead and pass_ahead do, for any stream of text lines read with width and
 // any table of entries: scan_lines finds up to most of the lines after line count that
 // end inside the stream's buffer (none from line_limit - 1 on); take_lines passes the
-// first k of them, records where each ends in entries[count + 1] on and counts them.
-int scan_lines(dos_stream* s, int16_t width, uint16_t count, int most);
-void take_lines(dos_stream* s, int k, int32_t* entries, uint16_t& count);
+// first k of them, records where each ends in entries count + 1 on and counts them, and
+// returns where the last one ends (-1 for none).
+int scan_lines(dos_stream* s, int16_t width, line_no count, line_no most);
+int64_t take_lines(dos_stream* s, int k, line_table& entries, line_no& count);
 
 // How read_to_line treats a last line without a line end, which meets the end of the file
 // while it is read: counted like any other, or not (the shell and the editor hand-off).
@@ -91,30 +104,30 @@ enum class last_line_rule { counted, not_counted };
 // Reads on from line count, the stream standing at entry count, with read_width and no
 // check for keys, counting and recording each line, until count is target or the file
 // ends; takes the lines counted ahead where it can. Returns whether target was reached.
-bool read_to_line(uint16_t& count, uint16_t target, last_line_rule rule);
+bool read_to_line(line_no& count, line_no target, last_line_rule rule);
 // Reads the file again from its start until display line target has been read or the
 // file ends, with "(*Reading*)" in the message field meanwhile. Returns the number of
 // lines read.
-uint16_t reread_to_line(uint16_t target);
+line_no reread_to_line(line_no target);
 
 // --- The page (page.cpp) ---------------------------------------------------------------
 
 // Draws 21 display lines after `start`, recording their line-index entries, then the
 // status area and the ruler. Returns the number of the line on row 21.
-uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row);
+line_no draw_page(int16_t h, line_no start, uint16_t ruler_row);
 // The horizontal offset draw_page draws a page at for h: 0 in wrap mode, and beyond the
 // widest line shown; else h.
 int16_t page_offset(int16_t h);
 // Draws the page after line s (s below 0 counts as 0): the stream goes to entry s, then
 // draw_page(h, s, ruler_row). Returns the page's bottom line.
-uint16_t draw_page_after(int32_t s, int16_t h);
+line_no draw_page_after(line_no s, int16_t h);
 // Whether all of the input fits the first page: it ends within 21 display lines (read with
 // wrap off), each of which shows whole in the row's 79 columns. Reads from offset 0, waiting
 // for spooled input as any read does, up to the line that decides it, and leaves the
 // stream at offset 0 again. Returns the number of lines, or -1 when it does not fit.
 int whole_input_lines();
 // Draws the first page of the file, from offset 0. Returns its bottom line.
-uint16_t draw_first_page(int16_t h, uint16_t ruler_row);
+line_no draw_first_page(int16_t h, uint16_t ruler_row);
 // Called, when set, after each page draw_page draws (the fuzzers count pages with it).
 extern void (*page_drawn_watch)();
 // The status area with message for the screen as it stands, as a read that waits for
@@ -128,13 +141,13 @@ void show_input_wait(bool waiting);
 // --- The status area and the screen's colours (status.cpp) -----------------------------
 
 // Redraws the four status rows. Leaves the viewing area active on a black background.
-void draw_status(uint16_t top, int16_t h, const char* message);
+void draw_status(line_no top, int16_t h, const char* message);
 // Eleven blanks: the message that clears the message field.
 extern const char clear_message[];
 // The viewing area's colours, text_fg on text_bg, which every command ends with.
 void text_colours();
 // draw_status followed by the text colours, as every command but the ruler keys does.
-void show_status(uint16_t top, int16_t h, const char* message);
+void show_status(line_no top, int16_t h, const char* message);
 // The whole screen as window and rows 22 to 25 blanked in `attr`, for a prompt.
 void clear_status_rows(uint8_t attr);
 // The whole screen as window, cleared to light grey on black.
@@ -188,11 +201,11 @@ void count_ahead_check();
 // when the file has not been written since and the count agrees with the line index at
 // count, as reading them would record them (with count_ahead_width only). The stream is
 // set after the last line taken; the last line counted is left to the caller's own reading.
-void take_counted_lines(uint16_t& count, uint16_t most);
+void take_counted_lines(line_no& count, line_no most);
 // Whether the count ahead can serve a reader going on from line count: a text file read
 // with the count's width, lines counted beyond the next one, and the count's entry at
 // count the line index's.
-bool count_ahead_agrees(uint16_t count);
+bool count_ahead_agrees(line_no count);
 
 // --- UTF-8 text (utf8_cells.cpp) --------------------------------------------------------
 

@@ -74,27 +74,33 @@ void read_line(int16_t width, bool store) {
 }
 
 // Entry n has not been recorded since the file was opened (the file changed while an
-// outside program had it): the stream goes to the last entry known and reads on from
-// there, recording each line, to entry n or the end of the file.
-void read_on_to_entry(uint16_t n) {
-    uint16_t count = vs.lines_indexed;
-    dos_seek(vs.view_fp, vs.line_index[count]);
-    while (count < n && read_on(count) && !dos_eof(vs.view_fp)) {}
+// outside program had it), or a sparse index no longer holds it: the stream goes to the
+// nearest entry below it that is known and reads on from there, recording each line, to
+// entry n or the end of the file.
+void read_on_to_entry(line_no n) {
+    int64_t pos = 0;
+    line_no count = index_held_below(vs.line_index, std::min(n, vs.lines_indexed), pos);
+    dos_seek(vs.view_fp, pos);
+    while (count < n) {
+        pass_ahead(count, look_ahead(count, n - count));
+        if (count == n || !read_on(count) || dos_eof(vs.view_fp)) break;
+    }
 }
 
 // The lines after line count that the count ahead holds, its last one left out, as far
 // as they end inside the stream's buffer: their ends, counted from the read position, go
 // to ahead_ends. None unless the stream stands at entry count and the count agrees there.
-int counted_held_lines(uint16_t count, int most) {
+int counted_held_lines(line_no count, line_no most) {
     const counted_lines& c = vs.ahead;
-    if (!count_ahead_agrees(count)) return 0;
-    const int32_t from = c.entries[count];
+    // A sparse count keeps only its checkpoints.
+    if (c.entries.sparse || !count_ahead_agrees(count)) return 0;
+    const int32_t* entries = c.entries.dense.data();
+    const int32_t from = entries[count];
     if (from != dos_tell(vs.view_fp)) return 0;
     const int64_t end = from + dos_held(vs.view_fp);
-    const int top = std::min({c.count - 1, count + most, count + ahead_most});
-    const int32_t* first = c.entries.data() + count + 1;
-    const auto k =
-        static_cast<int>(std::upper_bound(first, c.entries.data() + top + 1, end) - first);
+    const line_no top = std::min({c.count - 1, count + most, count + ahead_most});
+    const int32_t* first = entries + count + 1;
+    const auto k = static_cast<int>(std::upper_bound(first, entries + top + 1, end) - first);
     for (int j = 0; j < k; ++j) vs.ahead_ends[j] = first[j] - from;
     return k;
 }
@@ -109,23 +115,36 @@ void pass_line(int16_t width) {
     read_line(width, false);
 }
 
-void record_line(uint16_t n) {
-    vs.file_pos = static_cast<int32_t>(dos_tell(vs.view_fp));
-    vs.line_index[n] = vs.file_pos;
+void record_line(line_no n) {
+    vs.file_pos = dos_tell(vs.view_fp);
+    index_set(vs.line_index, n, vs.file_pos);
     // A line read up to the end of what has arrived may go on: its entry will be known
     // once the rest of it has come.
     if (dos_end_pending(vs.view_fp)) {
-        if (vs.lines_indexed >= n) vs.lines_indexed = static_cast<uint16_t>(n - 1);
+        if (vs.lines_indexed >= n) vs.lines_indexed = n - 1;
         return;
     }
     if (n > vs.lines_indexed) vs.lines_indexed = n;
-    if (n >= line_limit) stop_at_line_limit();
+    if (n >= line_limit()) stop_at_line_limit();
 }
 
-void seek_entry(uint16_t n) {
-    if (n > vs.lines_indexed && n < line_limit) return read_on_to_entry(n);
-    dos_seek(vs.view_fp, vs.line_index[n]);
-    if (n >= line_limit) dos_mark_end(vs.view_fp);
+void seek_entry(line_no n) {
+    if (n < line_limit()) {
+        if (n > vs.lines_indexed) return read_on_to_entry(n);
+        if (vs.line_index.sparse && index_get(vs.line_index, n) < 0) return read_on_to_entry(n);
+    }
+    dos_seek(vs.view_fp, index_get(vs.line_index, n));
+    if (n >= line_limit()) dos_mark_end(vs.view_fp);
+}
+
+void open_line_index() {
+    index_open(vs.line_index, vs.no_limit, index_blocks_most);
+}
+
+int64_t entry_offset(line_no n) {
+    if (int64_t pos = index_get(vs.line_index, n); pos >= 0) return pos;
+    seek_entry(n);
+    return dos_tell(vs.view_fp);
 }
 
 bool read_met_end() {
@@ -156,7 +175,7 @@ bool at_end_of_input() {
     return dos_eof(vs.view_fp) && !dos_end_pending(vs.view_fp);
 }
 
-bool read_on(uint16_t& count) {
+bool read_on(line_no& count) {
     pass_line(vs.read_width);
     if (read_met_end()) return false;
     ++count;
@@ -164,32 +183,35 @@ bool read_on(uint16_t& count) {
     return true;
 }
 
-int scan_lines(dos_stream* s, int16_t width, uint16_t count, int most) {
-    if (count >= line_limit - 1) return 0;
-    most = std::min({most, ahead_most, line_limit - 1 - count});
-    return dos_scan_lines(usable_width(width), s, vs.ahead_ends, most);
+int scan_lines(dos_stream* s, int16_t width, line_no count, line_no most) {
+    if (count >= line_limit() - 1) return 0;
+    const auto n = static_cast<int>(std::min<line_no>({most, ahead_most, line_limit() - 1 - count}));
+    return dos_scan_lines(usable_width(width), s, vs.ahead_ends, n);
 }
 
-void take_lines(dos_stream* s, int k, int32_t* entries, uint16_t& count) {
-    dos_take_lines(s, vs.ahead_ends, k, entries + count + 1);
-    count = static_cast<uint16_t>(count + k);
+int64_t take_lines(dos_stream* s, int k, line_table& entries, line_no& count) {
+    if (k <= 0) return -1;
+    int64_t positions[ahead_room];
+    dos_take_lines(s, vs.ahead_ends, k, positions);
+    index_set_run(entries, count + 1, positions, k);
+    count += k;
+    return positions[k - 1];
 }
 
-int look_ahead(uint16_t count, int most) {
+int look_ahead(line_no count, line_no most) {
     if (vs.file_kind == kind_binary) return 0;
     return scan_lines(vs.view_fp, vs.read_width, count, most);
 }
 
-int look_ahead_counted(uint16_t count, int most) {
+int look_ahead_counted(line_no count, line_no most) {
     const int k = counted_held_lines(count, most);
     return k > 0 ? k : look_ahead(count, most);
 }
 
-void pass_ahead(uint16_t& count, int k) {
+void pass_ahead(line_no& count, int k) {
     if (k <= 0) return;
-    take_lines(vs.view_fp, k, vs.line_index.data(), count);
+    vs.file_pos = take_lines(vs.view_fp, k, vs.line_index, count);
     if (count > vs.lines_indexed) vs.lines_indexed = count;
-    vs.file_pos = vs.line_index[count];
     vs.line_buf[0] = 0;
     const int32_t* ends = vs.ahead_ends;
     vs.bytes_read = static_cast<int16_t>(ends[k - 1] - (k > 1 ? ends[k - 2] : 0));
@@ -213,7 +235,7 @@ ahead_match find_ahead(int k, std::string_view text, bool fold) {
     return {};
 }
 
-bool read_to_line(uint16_t& count, uint16_t target, last_line_rule rule) {
+bool read_to_line(line_no& count, line_no target, last_line_rule rule) {
     // No look at the keyboard flushes the screen while this reads: the status area with
     // "(*Reading*)" is shown before the read, not with the page after it.
     con_flush();
@@ -233,9 +255,9 @@ bool read_to_line(uint16_t& count, uint16_t target, last_line_rule rule) {
     return count == target;
 }
 
-uint16_t reread_to_line(uint16_t target) {
+line_no reread_to_line(line_no target) {
     dos_seek(vs.view_fp, 0);
-    uint16_t count = 0;
+    line_no count = 0;
     draw_status(vs.top_line, 0, "");
     show_status(vs.top_line, vs.h_offset, "(*Reading*)");
     read_to_line(count, target, last_line_rule::counted);

@@ -18,7 +18,7 @@ constexpr size_t expanded_max = 298;  // longest expanded line
 // Display line n has met the end of the file: the last line becomes known (n itself when
 // the read gave a line, the one before when it met the end at once), and the message says
 // so.
-void note_end_of_file(uint16_t n) {
+void note_end_of_file(line_no n) {
     if (vs.last_line == 0) vs.last_line = read_met_end() ? n - 1 : n;
     show_status(vs.top_line, vs.h_offset, end_message());
     vs.end_scroll = end_on_page;
@@ -98,7 +98,7 @@ void show_line_so_far(uint16_t r, int16_t h) {
 // Reads, records and draws the display line after line `start` on row r. The end is
 // looked for after the line is recorded, so that line 65000 ends the file as a last line
 // without a line end would.
-void draw_row(uint16_t r, int16_t width, int16_t h, uint16_t& start) {
+void draw_row(uint16_t r, int16_t width, int16_t h, line_no& start) {
     next_line(width);
     ++start;
     record_line(start);
@@ -115,8 +115,8 @@ int16_t page_offset(int16_t h) {
     return h > unwrapped_width + 80 || h < 0 ? 0 : h;
 }
 
-uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
-    if (start > line_limit) start = 1; // a top computed below zero
+line_no draw_page(int16_t h, line_no start, uint16_t ruler_row) {
+    if (start < 0 || start > line_limit()) start = 1; // a top computed below zero
     const int16_t width = vs.wrap_on == mode_on ? 80 : unwrapped_width;
     h = page_offset(h);
     // A page of spooled input drawn before all of it had come counts its empty rows: the
@@ -128,7 +128,7 @@ uint16_t draw_page(int16_t h, uint16_t start, uint16_t ruler_row) {
     } else if (start > 1) {
         seek_entry(start);
     }
-    vs.drawing.top = static_cast<uint16_t>(start + 1);
+    vs.drawing.top = start + 1;
     vs.drawing.h = h;
     {
         // Also when a wait for input ends the program in the middle of the page.
@@ -166,12 +166,12 @@ void show_input_wait(bool waiting) {
     con_restore_pen(pen);
 }
 
-uint16_t draw_page_after(int32_t s, int16_t h) {
+line_no draw_page_after(line_no s, int16_t h) {
     if (s < 0) s = 0;
-    if (s > 65535) s = 65535; // past the last entry of the index
+    if (!vs.no_limit && s > 65535) s = 65535; // past the last entry of the index
     // draw_page itself seeks to entry s for s above 1: one seek per page is enough.
-    if (s <= 1) seek_entry(static_cast<uint16_t>(s));
-    return draw_page(h, static_cast<uint16_t>(s), vs.ruler_row);
+    if (s <= 1) seek_entry(s);
+    return draw_page(h, s, vs.ruler_row);
 }
 
 int whole_input_lines() {
@@ -197,7 +197,7 @@ int whole_input_lines() {
     return whole ? lines : -1;
 }
 
-uint16_t draw_first_page(int16_t h, uint16_t ruler_row) {
+line_no draw_first_page(int16_t h, uint16_t ruler_row) {
     dos_seek(vs.view_fp, 0);
     return draw_page(h, 0, ruler_row);
 }

@@ -43,8 +43,8 @@ void cut_show_name() {
 }
 
 // Writes the decimal digits of value at the cursor.
-void write_number(int32_t value) {
-    char digits[12];
+void write_number(int64_t value) {
+    char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     con_write_n(digits, static_cast<size_t>(end - digits));
 }
@@ -80,7 +80,7 @@ void draw_keys_row() {
 
 // Row 23: T, H, L and the date, each written over the tail of the one before, then the
 // message when it has two characters or more.
-void draw_counters_row(uint16_t top, int16_t h, const char* message) {
+void draw_counters_row(line_no top, int16_t h, const char* message) {
     con_goto(1, 2);
     write_blanks(17);
     con_goto(1, 2);
@@ -110,7 +110,7 @@ void draw_counters_row(uint16_t top, int16_t h, const char* message) {
 
 } // namespace
 
-void draw_status(uint16_t top, int16_t h, const char* message) {
+void draw_status(line_no top, int16_t h, const char* message) {
     draw_title_rows();
     con_window(1, 22, 80, 25);
     con_bg(vs.keys_bg);
@@ -128,7 +128,7 @@ void text_colours() {
     con_bg(vs.text_bg);
 }
 
-void show_status(uint16_t top, int16_t h, const char* message) {
+void show_status(line_no top, int16_t h, const char* message) {
     draw_status(top, h, message);
     text_colours();
 }

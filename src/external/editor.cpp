@@ -14,23 +14,23 @@
 namespace {
 
 // The line the editor starts at: the page's top line, or 1 on the first pages.
-uint16_t editor_line(uint16_t bottom) {
-    return bottom >= 41 ? static_cast<uint16_t>(bottom - 20) : 1;
+line_no editor_line(line_no bottom) {
+    return bottom >= 41 ? bottom - 20 : 1;
 }
 
 // The line the user's own editor starts at: the file's line that display line `line`
 // begins in, its line ends counted up to there (a line longer than the read width is
 // more than one display line). Q is given the display line itself.
-unsigned line_for(const dos_editor& editor, uint16_t line) {
+line_no line_for(const dos_editor& editor, line_no line) {
     if (editor.is_q) return line;
-    const int64_t ends = dos_count_line_ends(vs.view_fp, vs.line_index[line - 1u]);
-    return ends < 0 ? line : static_cast<unsigned>(ends + 1);
+    const int64_t ends = dos_count_line_ends(vs.view_fp, entry_offset(line - 1));
+    return ends < 0 ? line : ends + 1;
 }
 
 // The commands around the editor, each waiting for the one before: the screen cleared
 // for it, and after Q a pause so its last words can be read (the user's own editor needs
 // none). An editor that cannot be started is reported instead.
-void run_editor_commands(const dos_editor& editor, const std::string& path, unsigned line) {
+void run_editor_commands(const dos_editor& editor, const std::string& path, line_no line) {
     run_command("cls");
     run_command("echo off");
     con_cursor(2);
@@ -58,9 +58,9 @@ void run_editor() {
         text_colours();
         return;
     }
-    uint16_t line = editor_line(vs.bottom_line);
-    const unsigned given = line_for(editor, line);
-    uint16_t count = 0;
+    line_no line = editor_line(vs.bottom_line);
+    const line_no given = line_for(editor, line);
+    line_no count = 0;
     let_go_file kept = let_go_of_file();
     plain_screen();
     run_editor_commands(editor, path, given);

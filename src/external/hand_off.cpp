@@ -5,6 +5,7 @@
 #include "external/hand_off.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -14,7 +15,7 @@
 #include "search/search.h"
 
 void forget_the_old_file() {
-    vs.line_index.assign(line_index_entries, 0);
+    open_line_index();
     forget_file_counts();
     search_new_file();
 }
@@ -33,7 +34,7 @@ let_go_file let_go_of_file() {
     if (dos_spooled(vs.view_fp)) return kept;
     note_input_failures();
     kept.stamp = dos_stamp(vs.view_fp);
-    kept.index.swap(vs.line_index);
+    std::swap(kept.index, vs.line_index);
     kept.file_pos = vs.file_pos;
     vs.file_pos = 0;
     count_ahead_forget();
@@ -53,7 +54,7 @@ bool take_file_again(let_go_file& kept) {
     vs.view_fp = dos_open_shared(vs.full_path.c_str());
     if (vs.view_fp) dos_count_chars(vs.view_fp, showing_utf8());
     if (!vs.view_fp) {
-        std::vector<int32_t>().swap(kept.index);
+        index_release(kept.index);
         vs.file_kind = kind_none;
         plain_screen();
         report_open_failure(vs.full_path.c_str());
@@ -63,26 +64,26 @@ bool take_file_again(let_go_file& kept) {
     if (kept.changed) {
         forget_the_old_file();
     } else {
-        vs.line_index.swap(kept.index);
+        std::swap(vs.line_index, kept.index);
         vs.file_pos = kept.file_pos;
     }
-    std::vector<int32_t>().swap(kept.index);
+    index_release(kept.index);
     return true;
 }
 
-bool read_forward_to(const let_go_file& kept, uint16_t& count, uint16_t target) {
+bool read_forward_to(const let_go_file& kept, line_no& count, line_no target) {
     if (!kept.changed && target <= vs.lines_indexed) { // every line up to target is known
         count = target;
         seek_entry(target);
-        vs.file_pos = vs.line_index[target];
+        vs.file_pos = dos_tell(vs.view_fp);
         return true;
     }
     return read_to_line(count, target, last_line_rule::not_counted);
 }
 
-uint16_t show_page_after(const let_go_file& kept, uint16_t target) {
+line_no show_page_after(const let_go_file& kept, line_no target) {
     clear_reading();
-    uint16_t bottom = draw_page(0, target, vs.ruler_row);
+    line_no bottom = draw_page(0, target, vs.ruler_row);
     show_status(vs.top_line, 0, "");
     if (kept.changed) vs.search_from = bottom; // a failed search comes back to this page
     return bottom;

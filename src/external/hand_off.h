@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "frame/dos.h"
+#include "frame/line_index.h"
 
 // The viewed file as it was let go: how it stood and its line index, kept while the outside
 // program runs, and afterwards whether the file taken again is another than that one.
 struct let_go_file {
     dos_file_stamp stamp;       // the file as it was let go
-    std::vector<int32_t> index; // its line index, put aside
-    int32_t file_pos = 0;       // the stream position after the latest line read
+    line_table index;     // its line index, put aside
+    int64_t file_pos = 0; // the stream position after the latest line read
     bool changed = false;       // the file taken again is another, or has been written
 };
 
@@ -40,7 +41,7 @@ bool take_file_again(let_go_file& kept);
 // else by reading the file forward from its start, counting and recording each display
 // line. The line during which the end of the file is met is not counted. Returns false
 // when the file ended first.
-bool read_forward_to(const let_go_file& kept, uint16_t& count, uint16_t target);
+bool read_forward_to(const let_go_file& kept, line_no& count, line_no target);
 // Clears "(*Reading*)" and draws the page after line target from column 1; after a change,
 // a failed search comes back to that page. Returns the page's bottom line.
-uint16_t show_page_after(const let_go_file& kept, uint16_t target);
+line_no show_page_after(const let_go_file& kept, line_no target);

@@ -14,8 +14,8 @@ namespace {
 
 // Lines to read again before the page is drawn: those before the page on screen, or just
 // the first line when that page is among the first lines of the file.
-uint16_t lines_back(uint16_t bottom) {
-    return bottom >= 42 ? static_cast<uint16_t>(bottom - 21) : 1;
+line_no lines_back(line_no bottom) {
+    return bottom >= 42 ? bottom - 21 : 1;
 }
 
 // The cleared screen the shell starts on, with the way back written in its middle.
@@ -33,7 +33,7 @@ void show_shell_screen() {
 // has gone).
 void shell_to_dos() {
     std::string saved_dir = dos_current_dir();
-    uint16_t back = lines_back(vs.bottom_line);
+    line_no back = lines_back(vs.bottom_line);
     vs.bottom_line = 0;
     let_go_file kept = let_go_of_file();
     show_shell_screen();

@@ -151,7 +151,7 @@ int dos_skip_line(int n, dos_stream* s);
 int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most);
 // Takes the first k of the lines dos_scan_lines found (ends as it gave them), without
 // looking at them again: the file position after each goes to positions[0] to [k - 1].
-void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int32_t* positions);
+void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int64_t* positions);
 // The LFs in the file s reads, from its start to offset end (or its end, if sooner):
 // the number of the file's line that the byte at end is in, less one. Counted a block at
 // a time on a stream of its own, so s does not move. -1 when the file cannot be read
@@ -251,7 +251,7 @@ std::string dos_path_argument(const std::string& path);
 // Runs the editor directly, never through a shell, and waits for it: Q as "Q path
 // -N<line>", the user's editor as "words... +<line> path". False when it could not be
 // started.
-bool dos_run_editor(const dos_editor& editor, const std::string& path, unsigned line);
+bool dos_run_editor(const dos_editor& editor, const std::string& path, int64_t line);
 
 // --- Ending the program --------------------------------------------------------------
 

@@ -581,9 +581,9 @@ int dos_scan_lines(int n, dos_stream* s, int32_t* ends, int most) {
     return scan_line_ends(held_bytes(s), n, ends, most);
 }
 
-void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int32_t* positions) {
+void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int64_t* positions) {
     if (k <= 0) return;
-    const auto from = static_cast<int32_t>(dos_tell(s));
+    const int64_t from = dos_tell(s);
     for (int j = 0; j < k; ++j) positions[j] = from + ends[j];
     s->at = std::min(s->at + static_cast<size_t>(std::max(ends[k - 1], 0)), s->block_len);
 }

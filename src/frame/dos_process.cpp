@@ -285,7 +285,7 @@ std::string dos_path_argument(const std::string& path) {
     return path.starts_with('-') || path.starts_with('+') ? "./" + path : path;
 }
 
-bool dos_run_editor(const dos_editor& editor, const std::string& path, unsigned line) {
+bool dos_run_editor(const dos_editor& editor, const std::string& path, int64_t line) {
     if (editor.program.empty()) return false;
     std::vector<std::string> words = editor.words;
     if (editor.is_q) {

@@ -22,7 +22,7 @@ const char keys_text[69] =
     "    Keys: \x10 \x11 \x18\x19 PgDn PgUp End Home M)ark F)ind Q)uit-F1 Help       ";
 
 const char search_blank[36] = {};
-const char goto_blank[10] = {};
+const char goto_blank[12] = {};
 
 void reset_viewer_state() {
     if (vs.view_fp) dos_close(vs.view_fp);

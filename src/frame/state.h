@@ -5,8 +5,9 @@
 //
 // Fields of each kind take one form. A switch the viewer turns while it runs (a mode, a
 // search's state, the line limit met) is a 16-bit value, mode_off or mode_on, compared
-// by those names; a field of more values (file_kind, end_scroll, quit_asked) is 16-bit
-// with named values. A setting the command line fixes for the whole run is a bool.
+// by those names; a field of more values (file_kind, quit_asked) is 16-bit with named
+// values. A display-line number or count is a line_no (end_scroll too, whose values
+// below 2 are named). A setting the command line fixes for the whole run is a bool.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,8 @@
 
 #include "console/palette.h"
 #include "frame/dos.h"
+#include "frame/line_index.h"
 
-// Room in the line index: every 16-bit line number names an entry.
-constexpr size_t line_index_entries = 65536;
 constexpr size_t line_buf_size = 270;
 // With --utf8 a display line is as many characters, of up to four bytes each.
 constexpr size_t utf8_line_buf_size = 4 * (line_buf_size - 1) + 1;
@@ -47,8 +47,8 @@ inline void toggle(int16_t& mode) {
 
 // end_scroll: the end of the file not yet met on the page, met on it; any larger value
 // is the number the bottom row has while Down scrolls past the end.
-constexpr uint16_t end_unmet = 0;
-constexpr uint16_t end_on_page = 1;
+constexpr line_no end_unmet = 0;
+constexpr line_no end_on_page = 1;
 
 // quit_asked: whether and how a quit key ends the command loop.
 constexpr int16_t quit_none = 0;    // no quit key since the command loop began
@@ -60,14 +60,14 @@ constexpr int16_t quit_program = 2; // F10: the program ends with the page left 
 struct counted_lines {
     dos_stream* fp = nullptr;     // a stream of its own on the viewed file
     dos_file_stamp stamp;         // the file as it was when the count began
-    std::vector<int32_t> entries; // entry n: where display line n + 1 begins
-    uint16_t count = 0;           // display lines counted
+    line_table entries;           // entry n: where display line n + 1 begins
+    line_no count = 0;            // display lines counted
     int16_t done = mode_off;      // on when the end of the file or the line limit is met
 };
 
 // The page draw_page is drawing, for a status shown while it waits for input.
 struct page_in_progress {
-    uint16_t top = 0; // the line on its row 1
+    line_no top = 0;  // the line on its row 1
     int16_t h = 0;    // its horizontal offset
     uint16_t row = 0; // the row being drawn; 0 while no page is being drawn
 };
@@ -92,9 +92,9 @@ struct viewer_state {
     std::vector<char> line_buf;      // one display line as read by next_line (line_buf_size
                                      // bytes, utf8_line_buf_size with utf8_on)
     std::vector<char> show_buf;      // the display line after tab expansion (300 bytes)
-    std::vector<int32_t> line_index; // entry n: offset at which display line n + 1 begins
-    int32_t file_pos = 0;            // stream position after the latest display line read
-    uint16_t lines_indexed = 0;      // entries 1 to this hold the file's own offsets; the
+    line_table line_index;           // entry n: offset at which display line n + 1 begins
+    int64_t file_pos = 0;            // stream position after the latest display line read
+    line_no lines_indexed = 0;       // entries 1 to this hold the file's own offsets; the
                                      // ones above it have not been read since the file opened
     int16_t bytes_read = 0;          // bytes the latest read of a line took, a NUL counted
     counted_lines ahead;             // the count ahead, for End and Alt-L
@@ -104,10 +104,10 @@ struct viewer_state {
     int32_t ahead_ends[ahead_room] = {};
 
     // Position in the file: set by the commands and by every page drawn.
-    uint16_t top_line = 0;           // display line on row 1 after the latest page drawn
-    uint16_t bottom_line = 0;        // display line on row 21, counting rows past the end
-    uint16_t last_line = 0;          // last display line of the file, 0 while unknown
-    uint16_t end_scroll = end_unmet; // end_unmet, end_on_page, or the bottom row's number
+    line_no top_line = 0;            // display line on row 1 after the latest page drawn
+    line_no bottom_line = 0;         // display line on row 21, counting rows past the end
+    line_no last_line = 0;           // last display line of the file, 0 while unknown
+    line_no end_scroll = end_unmet;  // end_unmet, end_on_page, or the bottom row's number
                                      // while Down scrolls past the end
     int16_t h_offset = 0;            // position of the expanded line shown in column 1
     int16_t limit_met = mode_off;    // on when the end met last was the line limit
@@ -126,9 +126,9 @@ struct viewer_state {
     int16_t search_failed = mode_off; // the last search ran to the end of the file
     int16_t search_again = mode_off;  // after a hit or a failed search: F3 goes on
     char search_text[36] = {};        // the text searched for, upper-cased when case-blind
-    uint16_t hit_line = 0;            // latest hit line, 0 while the text has no hit
-    uint16_t resume_line = 0;         // latest hit line, for find again near the top
-    uint16_t search_from = 0;         // bottom_line when the current text was typed
+    line_no hit_line = 0;             // latest hit line, 0 while the text has no hit
+    line_no resume_line = 0;          // latest hit line, for find again near the top
+    line_no search_from = 0;          // bottom_line when the current text was typed
 
     // Settings from the command line (and ORVO), for the whole run. --mouse and --vga are
     // the terminal's, which acts on them.
@@ -142,12 +142,15 @@ struct viewer_state {
     bool one_screen = false;
     // --follow: each file opens following its end, as after Ctrl-F.
     bool follow = false;
+    // --no-limit: display lines are numbered past 65000 to any number, the line index is
+    // sparse, End reads back from the end of the file, and long work shows its progress.
+    bool no_limit = false;
 
     // The line the first file viewed opens at (+N), taken by it; 0 for its first page.
-    uint16_t start_line = 0;
+    line_no start_line = 0;
 
     // Mark and output: set by mark mode and the output prompt, kept for the whole run.
-    uint16_t mark_start = 0;      // display lines before the first marked line
+    line_no mark_start = 0;       // display lines before the first marked line
     dos_out* out_fp = nullptr;    // printer or file receiving marked lines
     std::string out_opened;       // the destination as its messages name it
     char out_name[40] = {};       // the file name typed at F)ile
@@ -159,11 +162,17 @@ struct viewer_state {
 
 extern viewer_state vs;
 
+// A line number computed from others, as the viewer keeps it: without --no-limit to 16
+// bits, as every line number and count has always been kept; with it, as it is.
+inline line_no as_line(int64_t value) {
+    return vs.no_limit ? value : static_cast<uint16_t>(value);
+}
+
 // Constant texts.
 extern const char ruler_text[81];
 extern const char keys_text[69];
 extern const char search_blank[36];
-extern const char goto_blank[10];
+extern const char goto_blank[12];
 
 // Puts the viewer state back to its values at program start, closing what is open.
 void reset_viewer_state();

@@ -19,9 +19,9 @@
 // The run of marked lines while mark mode lasts. last == mark_start + count. The row
 // after the last of the viewing area is the first of the next page.
 struct mark_run {
-    uint16_t count = 1; // marked lines, at least 1
+    line_no count = 1;  // marked lines, at least 1
     uint16_t row = 1;   // viewing-area row of the last marked line
-    uint16_t last = 0;  // number of the last marked line
+    line_no last = 0;   // number of the last marked line
 };
 
 namespace {
@@ -58,7 +58,7 @@ void show_line(uint16_t row) {
 }
 
 // Shows the 21 lines after line `start` in the marked colours: a whole page of the run.
-void show_marked_page(uint16_t start) {
+void show_marked_page(line_no start) {
     marked_colours();
     draw_page_after(start, 0);
     marked_colours();
@@ -135,7 +135,7 @@ void take_back(mark_run& m, bool turned) {
     --m.row;
     if (!turned) return;
     m.row = page_rows;
-    show_marked_page(static_cast<uint16_t>(m.last - page_rows));
+    show_marked_page(as_line(m.last - page_rows));
     next_line(vs.read_width);
 }
 
@@ -168,17 +168,17 @@ bool release_line(mark_run& m) {
         return false;
     }
     if (m.row <= 1) {
-        show_marked_page(static_cast<uint16_t>(m.last - 22));
+        show_marked_page(as_line(m.last - 22));
         m.row = page_rows;
     } else {
         text_colours();
-        seek_entry(static_cast<uint16_t>(m.last - 1));
+        seek_entry(as_line(m.last - 1));
         next_line(vs.read_width);
         show_line(m.row);
         --m.row;
         marked_colours();
     }
-    seek_entry(static_cast<uint16_t>(m.last - 1));
+    seek_entry(as_line(m.last - 1));
     --m.last;
     --m.count;
     return false;
@@ -208,10 +208,10 @@ void write_run(const mark_run& m) {
     con_window(1, 1, 80, page_rows);
     text_colours();
     seek_entry(vs.mark_start);
-    for (uint16_t k = 1; k <= m.count && !at_end() && !dos_output_stopped(vs.out_fp); ++k) {
+    for (line_no k = 1; k <= m.count && !at_end() && !dos_output_stopped(vs.out_fp); ++k) {
         int64_t begin = dos_tell(vs.view_fp);
         next_line(vs.read_width);
-        record_line(static_cast<uint16_t>(vs.mark_start + k));
+        record_line(as_line(vs.mark_start + k));
         write_line(begin);
     }
     close_output();
@@ -237,7 +237,7 @@ bool end_marking(mark_run& m) {
 // Marks the top line of the page. False, with a beep, when the page begins at the end of
 // the file. A last line without a line end can be marked like any other.
 bool mark_top_line(mark_run& m) {
-    vs.mark_start = static_cast<uint16_t>(vs.bottom_line - page_rows);
+    vs.mark_start = as_line(vs.bottom_line - page_rows);
     seek_entry(vs.mark_start);
     con_window(1, 1, 80, page_rows);
     marked_colours();
@@ -247,7 +247,7 @@ bool mark_top_line(mark_run& m) {
         text_colours();
         return false;
     }
-    m.last = static_cast<uint16_t>(vs.mark_start + 1);
+    m.last = as_line(vs.mark_start + 1);
     record_line(m.last);
     show_line(1);
     return true;
@@ -290,10 +290,10 @@ void mark_section() {
     while (!run_mark_key(m, key_read())) {}
 }
 
-void unmark_section(uint16_t first) {
+void unmark_section(line_no first) {
     text_colours();
     con_whole_screen();
     vs.bottom_line = draw_page_after(first, 0);
-    vs.top_line = static_cast<uint16_t>(vs.bottom_line - 20);
+    vs.top_line = as_line(vs.bottom_line - 20);
     show_status(vs.top_line, 0, "  ");
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/line_index.h"
+
 // What a choice of the output prompt comes to. choose_mark_output never returns
 // ask_again: the prompt asks again until another outcome.
 enum class output_outcome {
@@ -28,7 +30,7 @@ extern const size_t mark_keys_size;
 void mark_section();
 // Draws the page after line first again, unmarked, from column 1; sets bottom_line and
 // top_line.
-void unmark_section(uint16_t first);
+void unmark_section(line_no first);
 // One choice of the output prompt: the capital letter that picks it (either case is
 // typed) and what it does. choose returns the prompt's outcome.
 struct output_choice {

@@ -155,6 +155,7 @@ void take_settings(const program_options& options) {
     vs.text = options.text;
     vs.raw = options.raw;
     vs.follow = options.follow;
+    vs.no_limit = options.no_limit;
     vs.one_screen = one_screen_applies(options);
 }
 
@@ -197,8 +198,8 @@ void write_page_lines(int rows) {
     std::fflush(stdout);
 }
 
-uint16_t take_start_line() {
-    uint16_t line = vs.start_line;
+line_no take_start_line() {
+    line_no line = vs.start_line;
     vs.start_line = 0;
     return line;
 }

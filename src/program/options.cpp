@@ -33,7 +33,10 @@ const option_row option_table[] = {
     {0,        "alt-screen", "view on the alternate screen, give the shell's back",
                                       &program_options::alt_screen, true},
     {0,        "follow",  "follow the end as it grows, as Ctrl-F does", &program_options::follow,   true},
+    {0,        "no-limit", "number lines past 65000: files of any size", &program_options::no_limit, false},
 };
+// The off form of --no-limit, which "--no-no-limit" would spell badly.
+constexpr const char* limit_name = "limit";
 // clang-format on
 
 const option_row* by_letter(char letter) {
@@ -48,16 +51,16 @@ const option_row* by_name(const std::string& name) {
     return nullptr;
 }
 
-// "+N": the line to open the first file at, 1 to 65535 (a larger number counts as 65535,
-// as at the Alt-L prompt). False when arg is not a plus followed by digits only.
-bool parse_start_line(const std::string& arg, uint16_t& line) {
+// "+N": the line to open the first file at, 1 to 4294967295 (a larger number counts as
+// that, and without --no-limit anything above 65535 as 65535, as at the Alt-L prompt). False when arg is not a plus followed by digits only.
+bool parse_start_line(const std::string& arg, line_no& line) {
     if (arg.size() < 2) return false;
-    uint32_t value = 0;
+    uint64_t value = 0;
     for (size_t i = 1; i < arg.size(); ++i) {
         if (arg[i] < '0' || arg[i] > '9') return false;
-        value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(arg[i] - '0'), 65535);
+        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(arg[i] - '0'), UINT32_MAX);
     }
-    line = static_cast<uint16_t>(value);
+    line = static_cast<line_no>(value);
     return true;
 }
 
@@ -73,7 +76,11 @@ bool take_option(const std::string& arg, program_options& options) {
     if (arg[0] == '+') return parse_start_line(arg, options.start_line);
     if (arg.rfind("--", 0) == 0) {
         std::string name = arg.substr(2);
-        bool on = name.rfind("no-", 0) != 0;
+        if (name == limit_name) {
+            options.no_limit = false;
+            return true;
+        }
+        bool on = name.rfind("no-", 0) != 0 || name == "no-limit";
         const option_row* row = by_name(on ? name : name.substr(3));
         if (!row || (!on && !row->mode)) return false;
         set_flag(options, *row, on);
@@ -113,6 +120,8 @@ program_options parse_options(const std::vector<std::string>& args,
         if (!take_option(args[i], options) && options.wrong.empty()) options.wrong = args[i];
     }
     options.files.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    // Where line numbers keep to 16 bits, +N above 65535 counts as 65535.
+    if (!options.no_limit) options.start_line = std::min<line_no>(options.start_line, 65535);
     return options;
 }
 
@@ -134,9 +143,9 @@ std::string help_text(const std::string& name) {
         text += left + gap + row.help + "\n";
     }
     text += "  --             end of the options: every argument after it is a FILE\n"
-            "Each mode has a --no- form too (--no-utf8). The environment variable ORVO\n"
-            "holds options read before the command line, which wins: for today's files,\n"
-            "export ORVO='--utf8 --text'.\n"
+            "Each mode has a --no- form too (--no-utf8); --limit turns --no-limit off.\n"
+            "The environment variable ORVO holds options read before the command line,\n"
+            "which wins: for today's files, export ORVO='--utf8 --text'.\n"
             "In a UTF-8 locale, piped and compressed input is shown as --utf8 shows it\n"
             "unless --no-utf8 is given.\n"
             "\n"

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/line_index.h"
+
 // What the command line asks for.
 struct program_options {
     bool help = false;              // -h, --help
@@ -24,7 +26,8 @@ struct program_options {
     bool one_screen = false;        // -F, --quit-if-one-screen: a short input printed
     bool alt_screen = false;        // --alt-screen: viewed on the alternate screen
     bool follow = false;            // --follow: each file opens following its end
-    uint16_t start_line = 0;        // +N: the first file opens at line N; 0 when not given
+    bool no_limit = false;          // --no-limit: lines numbered past 65000 (off: --limit)
+    line_no start_line = 0;         // +N: the first file opens at line N; 0 when not given
     std::vector<std::string> files; // the file arguments, patterns among them, as given
     std::string wrong;              // the first option that is not one, as typed
     bool wrong_in_defaults = false; // and it was in ORVO

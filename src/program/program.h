@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "frame/line_index.h"
+
 // The whole program: the command line, the usage text or the files viewed in turn.
 // Returns the exit status. Expects the console backend to be attached already.
 int orvo_main(int argc, char** argv);
@@ -23,7 +25,7 @@ void make_date_text();
 int orvo_program(int argc, char** argv);
 
 // The line the first file viewed opens at (+N), once; 0 when it opens at its first page.
-uint16_t take_start_line();
+line_no take_start_line();
 // Takes the terminal for the first file viewed, when -F left that until its first page was
 // known not to hold all of it; throws std::runtime_error when there is none.
 void take_terminal();

@@ -81,8 +81,7 @@ void release(std::vector<char>& buffer) {
 }
 
 void release_line_index() {
-    vs.line_index.clear();
-    vs.line_index.shrink_to_fit();
+    index_release(vs.line_index);
 }
 
 // The fields a closed file leaves behind, reset alike by both ways of closing.
@@ -120,7 +119,7 @@ void close_file() {
 // Sets up the state for the file just opened: its path, line index, kind and name.
 void take_file(const char* path) {
     vs.full_path = path;
-    vs.line_index.assign(line_index_entries, 0);
+    open_line_index();
     vs.lines_indexed = 0;
     const bool spooled = dos_spooled(vs.view_fp);
     if (spooled) {
@@ -145,7 +144,6 @@ void show_first_page() {
     // A page of spooled input first, its name and date shown while it comes; from a slow
     // producer what has come a moment after its first bytes, the rest row by row.
     if (dos_spooled(vs.view_fp)) dos_wait_for_lines(vs.view_fp, page_rows, first_page_wait_ms);
-    vs.line_index[0] = 0;
     vs.top_line = 0;
     search_new_file();
     count_ahead_forget();
@@ -186,7 +184,7 @@ void view_file(const char* path) {
     if (one_screen && printed_whole()) return;
     take_terminal();
     show_first_page();
-    if (uint16_t line = take_start_line(); line != 0) go_to_line_number(line);
+    if (line_no line = take_start_line(); line != 0) go_to_line_number(line);
     if (vs.follow) follow_input();
     command_loop();
     if (vs.quit_asked == quit_program) quit_keep_screen();

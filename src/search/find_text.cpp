@@ -20,7 +20,7 @@
 namespace {
 
 // The row of the viewing area on which a hit is shown, when the file has lines enough.
-constexpr uint16_t hit_row = 8;
+constexpr line_no hit_row = 8;
 
 int16_t text_length() {
     return static_cast<int16_t>(std::strlen(vs.search_text));
@@ -92,11 +92,11 @@ bool ask_for_text() {
 // Chooses the line after which the search reads and sets the stream there: near the top
 // of the page shown, or after the last hit (find again) or from the file's start when
 // the page is near the top of the file. Returns that line's number.
-uint16_t where_search_starts() {
-    uint16_t k = vs.bottom_line;
+line_no where_search_starts() {
+    line_no k = vs.bottom_line;
     if (k > 13) {
-        k = static_cast<uint16_t>(k - 13);
-        vs.top_line = static_cast<uint16_t>(vs.bottom_line - 21);
+        k = as_line(k - 13);
+        vs.top_line = as_line(vs.bottom_line - 21);
     }
     if (k <= 13) k = vs.search_again == mode_on ? vs.resume_line : 0;
     seek_entry(k);
@@ -133,9 +133,9 @@ void highlight(const std::string& line, int row, size_t h, size_t p, size_t len)
 
 // Display line k holds the text at position p: shows the page with it on row 8 (or on
 // its own row near the top of the file), highlighted. Returns the page's bottom line.
-uint16_t show_hit(uint16_t k, size_t p, size_t len) {
+line_no show_hit(line_no k, size_t p, size_t len) {
     show_status(vs.top_line, vs.h_offset, clear_message);
-    seek_entry(static_cast<uint16_t>(k - 1));
+    seek_entry(k - 1);
     vs.resume_line = k;
     next_line(vs.read_width); // the line again, in its own letter case
     std::string line(vs.line_buf.data());
@@ -144,8 +144,8 @@ uint16_t show_hit(uint16_t k, size_t p, size_t len) {
     blank_bytes(line.data(), line.size(), "\a");
     int16_t h = hit_offset(p, len);
     vs.h_offset = h;
-    uint16_t row = k > hit_row ? hit_row : k;
-    uint16_t bottom = draw_page_after(static_cast<int32_t>(k) - row, h);
+    const auto row = static_cast<int>(k > hit_row ? hit_row : k);
+    line_no bottom = draw_page_after(k - row, h);
     highlight(line, row, static_cast<size_t>(h), p, len);
     text_colours();
     vs.search_again = mode_on;
@@ -154,31 +154,31 @@ uint16_t show_hit(uint16_t k, size_t p, size_t len) {
 
 // A key was pressed while reading: says so, waits for Enter and shows the first page,
 // or the page with the last hit on row 7. Returns the page's bottom line.
-uint16_t stopped_by_key() {
+line_no stopped_by_key() {
     std::string message = std::string(" Search for ") + vs.search_text + " Aborted. Press Enter";
     show_alert(static_cast<int16_t>(40 - (text_length() + 35) / 2), message.c_str());
     show_status(vs.top_line, vs.h_offset, clear_message);
     while (key_read() != key_enter) {}
     text_colours();
     if (vs.hit_line == 0) return draw_page_after(0, 0);
-    uint16_t k = reread_to_line(vs.hit_line);
-    return draw_page_after(static_cast<int32_t>(k) - 7, 0);
+    line_no k = reread_to_line(vs.hit_line);
+    return draw_page_after(k - 7, 0);
 }
 
 // After a failed search: the page shown when the text was typed, or the page with the
 // last hit on row 3. k is the count reached at the end of the file. Returns its bottom.
-uint16_t go_back(uint16_t k) {
+line_no go_back(line_no k) {
     if (vs.hit_line == 0) {
         k = reread_to_line(vs.search_from);
         return draw_page_after(k > 21 ? k - 21 : 0, 0);
     }
     if (k > 10000) reread_to_line(vs.hit_line);
-    return draw_page_after(static_cast<int32_t>(vs.hit_line) - 3, 0);
+    return draw_page_after(vs.hit_line - 3, 0);
 }
 
 // The end of the file came without a hit: says so, waits for a key and puts the view
 // back. Returns the bottom line of the page shown.
-uint16_t not_found(uint16_t k) {
+line_no not_found(line_no k) {
     std::string message = std::string(vs.search_text) + " not found. Press any key";
     show_alert(static_cast<int16_t>(40 - (text_length() + 24) / 2), message.c_str());
     vs.search_again = mode_on;
@@ -199,7 +199,7 @@ enum class examined { none, hit, key, end, arrived };
 // Reads the next display line and examines it: the line is counted in k and top_line and
 // recorded unless a key is waiting or the read met the end at once. At a hit p is the
 // text's position in the line.
-examined examine_next_line(uint16_t& k, size_t& p) {
+examined examine_next_line(line_no& k, size_t& p) {
     next_line(vs.read_width);
     if (dos_end_pending(vs.view_fp)) return examined::arrived;
     if (key_waiting()) return examined::key;
@@ -223,15 +223,15 @@ examined examine_next_line(uint16_t& k, size_t& p) {
 // in the buffer itself, and the lines up to the first that holds it are counted and
 // recorded as examine_next_line would, one key poll each, stopping before the line at
 // which a key is seen. Without such lines, the next line is read and examined.
-examined examine_held_lines(uint16_t& k, size_t& p) {
+examined examine_held_lines(line_no& k, size_t& p) {
     // With --utf8 the bytes in the buffer are not the characters the text is compared with.
-    const int m = showing_utf8() ? 0 : look_ahead_counted(k, line_limit);
+    const int m = showing_utf8() ? 0 : look_ahead_counted(k, line_limit());
     if (m <= 0) return examine_next_line(k, p);
     const ahead_match hit = find_ahead(m, vs.search_text, case_blind());
     const int n = hit.line >= 0 ? hit.line + 1 : m;
     const int free = key_free_polls(n);
     pass_ahead(k, free);
-    vs.top_line = static_cast<uint16_t>(vs.top_line + free);
+    vs.top_line = as_line(vs.top_line + free);
     text_colours();
     if (free < n) return examined::key;
     p = static_cast<size_t>(hit.pos);
@@ -241,15 +241,15 @@ examined examine_held_lines(uint16_t& k, size_t& p) {
 // A key came while the search waited for spooled input that had not arrived: the page is
 // shown again as it was when the search began, drawn from column 1, and the key is left
 // to be the next command; find again goes on from there.
-uint16_t stopped_by_wait() {
+line_no stopped_by_wait() {
     show_status(vs.top_line, vs.h_offset, clear_message);
     vs.search_again = mode_on;
-    return draw_page_after(static_cast<int32_t>(vs.bottom_line) - 21, 0);
+    return draw_page_after(vs.bottom_line - 21, 0);
 }
 
 // Reads on after display line k until a line holds the text, a key is waiting or the
 // file ends. Returns the bottom line of the page shown afterwards.
-uint16_t search_lines(uint16_t k) {
+line_no search_lines(line_no k) {
     count_ahead_check();
     for (;;) {
         size_t p = 0;

@@ -14,7 +14,7 @@ namespace {
 // to the last line read.
 struct outcome {
     grid screen;
-    uint16_t top, bottom, last;
+    line_no top, bottom, last;
     bool limit;
     std::vector<int32_t> entries;
     bool operator==(const outcome&) const = default;
@@ -29,8 +29,8 @@ void PrintTo(const outcome& o, std::ostream* os) {
 outcome outcome_now() {
     outcome o{
         screen_grid_without_date(), vs.top_line, vs.bottom_line, vs.last_line, at_line_limit(), {}};
-    uint16_t read = std::max(vs.bottom_line, vs.last_line);
-    o.entries.assign(vs.line_index.begin(), vs.line_index.begin() + read + 1);
+    line_no read = std::max(vs.bottom_line, vs.last_line);
+    o.entries.assign(vs.line_index.dense.begin(), vs.line_index.dense.begin() + read + 1);
     return o;
 }
 

@@ -88,7 +88,7 @@ TEST_F(end_goto_test, a_key_during_end_stops_it_at_the_line_it_came_before) {
     run(keys{}.press(key_end).during_read(key_tab, 5000).press(key_enter));
     EXPECT_EQ(vs.bottom_line, 5021);
     EXPECT_EQ(shown_line(1), 5001);
-    EXPECT_EQ(vs.line_index[5021], vs.file_pos);
+    EXPECT_EQ(vs.line_index.dense[5021], vs.file_pos);
     EXPECT_EQ(vs.last_line, 0);
 }
 
@@ -156,7 +156,7 @@ TEST_F(end_goto_test, alt_l_shows_the_status_area_while_it_reads) {
     file(numbered_lines(3000));
     struct shown {
         std::string row22, row24, message, top;
-        uint16_t lines_indexed;
+        line_no lines_indexed;
     };
     static std::vector<shown> flushes;
     flushes.clear();

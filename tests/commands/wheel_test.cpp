@@ -14,7 +14,7 @@ using wheel_test = viewer_fixture<sandbox_test>;
 // What a run leaves: the screen, the page's lines, the beeps and the exit status.
 struct outcome {
     grid screen;
-    uint16_t top_line, bottom_line;
+    line_no top_line, bottom_line;
     long bells;
     int status;
     bool operator==(const outcome&) const = default;

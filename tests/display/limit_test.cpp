@@ -12,8 +12,8 @@ namespace {
 // The highest entry of the line index that holds anything; rows drawn past the end of a
 // page that begins at the limit record up to entry 65021.
 int highest_entry() {
-    for (int n = static_cast<int>(vs.line_index.size()) - 1; n > 0; --n)
-        if (vs.line_index[n] != 0) return n;
+    for (int n = static_cast<int>(vs.line_index.dense.size()) - 1; n > 0; --n)
+        if (vs.line_index.dense[n] != 0) return n;
     return 0;
 }
 
@@ -62,7 +62,7 @@ TEST_F(limit_test, pgdn_to_the_end_never_goes_back_to_the_top) {
     EXPECT_EQ(vs.last_line, 65000);
     EXPECT_EQ(status_message(), "(**LIMIT**)");
     EXPECT_EQ(highest_entry(), 65016);
-    EXPECT_EQ(vs.line_index[65016], vs.line_index[65000]); // rows past it hold its end
+    EXPECT_EQ(vs.line_index.dense[65016], vs.line_index.dense[65000]); // rows past it hold its end
 
     run(keys{}.times(pages_to_the_end + 100, key_pgdn)); // more PgDn change nothing
     EXPECT_EQ(vs.top_line, 64996);
@@ -196,7 +196,7 @@ TEST_F(limit_test, wrap_mode_counts_its_own_display_lines_up_to_the_limit) {
             .press(key_M)
             .press(key_ctrl_end)
             .press(key_u));
-    EXPECT_EQ(vs.top_line, static_cast<uint16_t>(vs.bottom_line - 20));
+    EXPECT_EQ(vs.top_line, vs.bottom_line - 20);
     EXPECT_LE(vs.bottom_line, 65021);
     EXPECT_LE(highest_entry(), 65021);
 }

@@ -98,24 +98,24 @@ TEST_F(line_reader, reads_display_lines_by_each_rule) {
 
 TEST_F(line_reader, read_on_counts_lines_and_records_their_ends) {
     ASSERT_TRUE(open_view(dir.file("f", "one\ntwo\nend"), kind_text));
-    uint16_t count = 0;
-    std::vector<int32_t> ends;
+    line_no count = 0;
+    std::vector<int64_t> ends;
     while (read_on(count)) {
         ends.push_back(vs.file_pos);
         if (dos_eof(vs.view_fp)) break;
     }
     EXPECT_EQ(count, 3); // the last line without a line end counts
-    EXPECT_EQ(ends, (std::vector<int32_t>{4, 8, 11}));
-    EXPECT_EQ(vs.line_index[1], 4);
-    EXPECT_EQ(vs.line_index[3], 11);
+    EXPECT_EQ(ends, (std::vector<int64_t>{4, 8, 11}));
+    EXPECT_EQ(vs.line_index.dense[1], 4);
+    EXPECT_EQ(vs.line_index.dense[3], 11);
     EXPECT_FALSE(read_on(count)); // at the end: no line, nothing recorded
     EXPECT_EQ(count, 3);
-    EXPECT_EQ(vs.line_index[4], 0);
+    EXPECT_EQ(vs.line_index.dense[4], 0);
 }
 
 TEST_F(line_reader, read_on_yields_nothing_after_a_final_line_end) {
     ASSERT_TRUE(open_view(dir.file("f", "one\n"), kind_text));
-    uint16_t count = 0;
+    line_no count = 0;
     EXPECT_TRUE(read_on(count));
     EXPECT_FALSE(dos_eof(vs.view_fp));
     EXPECT_FALSE(read_on(count));
@@ -124,12 +124,12 @@ TEST_F(line_reader, read_on_yields_nothing_after_a_final_line_end) {
 
 TEST_F(line_reader, a_last_line_that_begins_with_a_nul_is_a_line) {
     ASSERT_TRUE(open_view(dir.file("f", std::string("one\n\0two", 8)), kind_text));
-    uint16_t count = 0;
+    line_no count = 0;
     EXPECT_TRUE(read_on(count));
     EXPECT_TRUE(read_on(count)); // its string is empty, but three bytes were read
     EXPECT_TRUE(dos_eof(vs.view_fp));
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(vs.line_index[2], 8);
+    EXPECT_EQ(vs.line_index.dense[2], 8);
     EXPECT_FALSE(read_on(count));
 
     dos_seek(vs.view_fp, 0);
@@ -140,23 +140,23 @@ TEST_F(line_reader, a_last_line_that_begins_with_a_nul_is_a_line) {
 TEST_F(line_reader, the_stream_ends_after_the_last_line_shown) {
     ASSERT_TRUE(open_view(dir.file("f", "one\ntwo\n"), kind_text));
     next_line(250);
-    record_line(line_limit); // as if "one" were line 65000: the file goes on after it
+    record_line(line_limit()); // as if "one" were line 65000: the file goes on after it
     EXPECT_TRUE(dos_eof(vs.view_fp));
     EXPECT_TRUE(at_line_limit());
     EXPECT_STREQ(end_message(), "(**LIMIT**)");
-    uint16_t count = line_limit;
+    line_no count = line_limit();
     EXPECT_FALSE(read_on(count)); // "two" is never read
-    EXPECT_EQ(count, line_limit);
+    EXPECT_EQ(count, line_limit());
 
     dos_seek(vs.view_fp, 4);
     next_line(250);
-    record_line(line_limit); // "two" as line 65000: the file ends with it
+    record_line(line_limit()); // "two" as line 65000: the file ends with it
     EXPECT_FALSE(at_line_limit());
     EXPECT_STREQ(end_message(), "(**EOF**)");
 
-    seek_entry(line_limit - 1); // entry 64999 is 0 here: the start of the file
+    seek_entry(line_limit() - 1); // entry 64999 is 0 here: the start of the file
     EXPECT_FALSE(dos_eof(vs.view_fp));
-    seek_entry(line_limit + 1); // from the limit on, nothing is read
+    seek_entry(line_limit() + 1); // from the limit on, nothing is read
     EXPECT_TRUE(dos_eof(vs.view_fp));
     next_line(250);
     EXPECT_TRUE(read_met_end());
@@ -165,9 +165,9 @@ TEST_F(line_reader, the_stream_ends_after_the_last_line_shown) {
 TEST_F(line_reader, read_on_uses_the_read_width) {
     ASSERT_TRUE(open_view(dir.file("f", std::string(100, 'w')), kind_text));
     vs.read_width = 82;
-    uint16_t count = 0;
+    line_no count = 0;
     ASSERT_TRUE(read_on(count));
-    EXPECT_EQ(vs.line_index[1], 81);
+    EXPECT_EQ(vs.line_index.dense[1], 81);
 }
 
 // What one reader sees after each read: the stream's position and flag, whether the read
@@ -191,7 +191,7 @@ read_step step_now() {
 std::vector<read_step> read_all(const std::string& path, int16_t kind, int16_t width, bool pass) {
     std::vector<read_step> steps;
     if (!open_view(path, kind)) return steps;
-    for (uint16_t n = 1; steps.size() < 150000; ++n) {
+    for (line_no n = 1; steps.size() < 150000; ++n) {
         if (pass)
             pass_line(width);
         else
@@ -250,9 +250,9 @@ TEST_F(line_reader, passing_over_lines_takes_the_same_lines_as_reading_them) {
 // What going on reading leaves: the count, every entry recorded, file_pos, the flag and
 // the end message.
 struct reading_result {
-    uint16_t count;
+    line_no count;
     std::vector<int32_t> entries;
-    int32_t file_pos;
+    int64_t file_pos;
     bool eof, limit;
     bool operator==(const reading_result&) const = default;
 };
@@ -270,12 +270,12 @@ reading_result go_on_reading(const std::string& path, int16_t kind, int16_t widt
     reading_result r{};
     if (!open_view(path, kind)) return r;
     vs.read_width = width;
-    uint16_t count = 0;
+    line_no count = 0;
     while (true) {
         if (take > 0) pass_ahead(count, std::min(take, look_ahead(count, most)));
         if (!read_on(count) || dos_eof(vs.view_fp)) break;
     }
-    r = {count, std::vector<int32_t>(vs.line_index.begin(), vs.line_index.begin() + count + 1),
+    r = {count, std::vector<int32_t>(vs.line_index.dense.begin(), vs.line_index.dense.begin() + count + 1),
          vs.file_pos, dos_eof(vs.view_fp), at_line_limit()};
     reset_all();
     return r;
@@ -306,14 +306,14 @@ namespace {
 // one that is, never by a seek to the zero it holds.
 TEST_F(line_reader, seeking_an_entry_not_yet_read_reads_on_to_it) {
     ASSERT_TRUE(open_view(dir.file("f.txt", numbered_lines(50, "\n")), kind_text));
-    uint16_t count = 0;
+    line_no count = 0;
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(read_on(count));
     EXPECT_EQ(vs.lines_indexed, 10);
     seek_entry(30);
     next_line(250);
     EXPECT_STREQ(vs.line_buf.data(), "line 31\n");
     EXPECT_EQ(vs.lines_indexed, 30);
-    EXPECT_EQ(vs.line_index[30], static_cast<int32_t>(numbered_lines(30, "\n").size()));
+    EXPECT_EQ(vs.line_index.dense[30], static_cast<int32_t>(numbered_lines(30, "\n").size()));
 
     seek_entry(60); // beyond the end: the stream is left at the end of the file
     next_line(250);

@@ -13,7 +13,7 @@ namespace {
 class draw_page_test : public orvo_test {
   protected:
     // Opens content as a text file and draws its first page at offset h.
-    uint16_t first_page(const std::string& content, int16_t h = 0, int16_t kind = kind_text) {
+    line_no first_page(const std::string& content, int16_t h = 0, int16_t kind = kind_text) {
         EXPECT_TRUE(open_view(dir.file("f", content), kind));
         vs.show_name = "F";
         return draw_page(h, 0, 10);
@@ -38,9 +38,9 @@ TEST_F(draw_page_test, short_file_fills_the_page_and_meets_the_end) {
     EXPECT_EQ(vs.end_scroll, 1);
     EXPECT_EQ(vs.top_line, 1);
     EXPECT_EQ(message(), "(**EOF**)       ");
-    EXPECT_EQ(vs.line_index[1], 8);
-    EXPECT_EQ(vs.line_index[4], 32);
-    for (int n = 5; n <= 21; ++n) EXPECT_EQ(vs.line_index[n], 40) << "entry " << n;
+    EXPECT_EQ(vs.line_index.dense[1], 8);
+    EXPECT_EQ(vs.line_index.dense[4], 32);
+    for (int n = 5; n <= 21; ++n) EXPECT_EQ(vs.line_index.dense[n], 40) << "entry " << n;
     EXPECT_EQ(vs.file_pos, 40);
     EXPECT_EQ(screen_text(1, 23, 12), "     T 1    ");
 }
@@ -65,7 +65,7 @@ TEST_F(draw_page_test, text_is_not_read_past_the_page) {
     EXPECT_EQ(vs.last_line, 0);
     EXPECT_EQ(vs.end_scroll, 0);
     EXPECT_EQ(message(), std::string(16, ' '));
-    EXPECT_EQ(dos_tell(vs.view_fp), vs.line_index[21]);
+    EXPECT_EQ(dos_tell(vs.view_fp), vs.line_index.dense[21]);
 }
 
 TEST_F(draw_page_test, wrap_mode_cuts_lines_at_79) {
@@ -158,7 +158,7 @@ TEST_F(draw_page_test, lone_line_feed_on_row_21_keeps_the_page) {
     EXPECT_EQ(screen_line(20), "line 20");
     EXPECT_EQ(screen_line(21), "");
     EXPECT_EQ(screen_text(1, 22, 9), "    Keys:");
-    EXPECT_EQ(vs.line_index[21], vs.line_index[20] + 1);
+    EXPECT_EQ(vs.line_index.dense[21], vs.line_index.dense[20] + 1);
 }
 
 TEST_F(draw_page_test, line_cut_before_its_line_feed) {
@@ -189,7 +189,7 @@ TEST_F(draw_page_test, later_pages_start_from_the_line_index) {
 
 TEST_F(draw_page_test, start_above_65000_is_taken_as_1_without_a_seek) {
     first_page(numbered_lines(30));
-    dos_seek(vs.view_fp, vs.line_index[3]);
+    dos_seek(vs.view_fp, vs.line_index.dense[3]);
     EXPECT_EQ(draw_page(0, 65535, 10), 22);
     EXPECT_EQ(vs.top_line, 2);
     EXPECT_EQ(screen_line(1), "line 4"); // read where the stream stood

@@ -152,8 +152,8 @@ TEST_F(external_test, an_unchanged_file_keeps_its_index_and_counts) {
     std::string path = dir.file("f.txt", text_of(lines_of(200, "line")));
     auto keys_before = keys{}.press(key_end).go_to(100).find(key_F, "ine 15").list;
     ASSERT_EQ(run_orvo({path}, keys_before), status_script_end);
-    std::vector<int32_t> index_before = vs.line_index;
-    uint16_t resume_before = vs.resume_line;
+    std::vector<int32_t> index_before = vs.line_index.dense;
+    line_no resume_before = vs.resume_line;
 
     reset_all();
     auto with_shell = keys_before;
@@ -161,7 +161,7 @@ TEST_F(external_test, an_unchanged_file_keeps_its_index_and_counts) {
     ASSERT_EQ(run_orvo({path}, with_shell), status_script_end);
     EXPECT_EQ(vs.last_line, 200);
     EXPECT_EQ(vs.resume_line, resume_before);
-    EXPECT_EQ(vs.line_index, index_before);
+    EXPECT_EQ(vs.line_index.dense, index_before);
     EXPECT_NE(screen_row(23).find("L 200 "), std::string::npos) << screen_row(23);
 }
 

@@ -36,7 +36,7 @@ TEST_P(shell_pages, come_back_at_the_page_shown_or_at_line_two_on_the_first_page
     EXPECT_EQ(screen_line(1), "line " + std::to_string(top));
     EXPECT_EQ(screen_line(21), "line " + std::to_string(top + 20));
     EXPECT_TRUE(status_shows(status_top(top))) << screen_row(23);
-    EXPECT_EQ(vs.line_index[top + 20], static_cast<int32_t>(vs.file_pos));
+    EXPECT_EQ(vs.line_index.dense[top + 20], static_cast<int32_t>(vs.file_pos));
 }
 
 INSTANTIATE_TEST_SUITE_P(bottom_lines, shell_pages,

@@ -48,7 +48,7 @@ struct shot {
     std::string top, bottom; // rows 1 and 21
     std::string name;        // the name field of row 22
     std::string l, message;  // row 23's L counter and message field
-    uint16_t top_line, last_line;
+    line_no top_line, last_line;
 };
 std::vector<shot> shots;
 

@@ -29,7 +29,7 @@ TEST_F(view_file_test, opening_sets_up_the_file) {
     EXPECT_EQ(vs.full_path, "notes.txt");
     EXPECT_EQ(vs.show_name, "NOTES.TXT");
     EXPECT_EQ(vs.file_kind, kind_text);
-    EXPECT_EQ(vs.line_index.size(), line_index_entries);
+    EXPECT_EQ(vs.line_index.dense.size(), dense_entries);
     EXPECT_EQ(vs.line_buf.size(), line_buf_size);
     EXPECT_EQ(vs.show_buf.size(), show_buf_size);
     EXPECT_EQ(vs.top_line, 1);
@@ -116,7 +116,7 @@ TEST_F(view_file_test, quit_key_clears_the_screen_and_resets_the_file_fields) {
     EXPECT_EQ(vs.file_pos, 0);
     EXPECT_EQ(vs.h_offset, 0);
     EXPECT_EQ(vs.end_scroll, 0);
-    EXPECT_TRUE(vs.line_index.empty());
+    EXPECT_TRUE(vs.line_index.dense.empty());
     EXPECT_TRUE(vs.line_buf.empty());
     EXPECT_TRUE(vs.show_buf.empty());
 }
@@ -136,7 +136,7 @@ TEST_F(view_file_test, f10_keeps_the_page_and_clears_the_status_rows) {
     EXPECT_EQ(vs.view_fp, nullptr);
     EXPECT_EQ(vs.file_kind, kind_none);
     EXPECT_EQ(vs.h_offset, 0);
-    EXPECT_TRUE(vs.line_index.empty());
+    EXPECT_TRUE(vs.line_index.dense.empty());
 }
 
 TEST_F(view_file_test, second_file_of_a_list_keeps_the_modes) {

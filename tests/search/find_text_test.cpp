@@ -256,7 +256,7 @@ TEST_F(find_text_test, failed_find_again_shows_h_0_and_repeats_at_once) {
     // F3 now repeats the message without reading the file again.
     run(keys(script).press(key_f3));
     EXPECT_TRUE(shows_alert_at(26, "MARK not found. Press any key", 2));
-    EXPECT_EQ(vs.file_pos, vs.line_index[218]);
+    EXPECT_EQ(vs.file_pos, vs.line_index.dense[218]);
     run(keys(script).press(key_f3).press(key_a));
     EXPECT_EQ(vs.top_line, 198);
     EXPECT_EQ(vs.bottom_line, 218);
@@ -386,7 +386,7 @@ TEST_F(find_text_test, text_on_the_last_of_65000_lines_is_found) {
     run(keys().find(key_F, "needle"));
     EXPECT_EQ(vs.hit_line, 65000);
     EXPECT_EQ(vs.top_line, 64993);
-    EXPECT_EQ(vs.line_index[64999], static_cast<int32_t>(lines_with(64999, {}).size()));
+    EXPECT_EQ(vs.line_index.dense[64999], static_cast<int32_t>(lines_with(64999, {}).size()));
 }
 
 TEST_F(find_text_test, bell_byte_in_the_hit_line_does_not_ring) {

@@ -54,7 +54,7 @@ struct trial {
 // How a search ended.
 struct outcome {
     enum { hit, not_found, stopped } how;
-    uint16_t hit_line = 0; // hit: the line; stopped: the lines examined
+    line_no hit_line = 0; // hit: the line; stopped: the lines examined
     int16_t h = 0;
     int row = 0;
     bool operator==(const outcome&) const = default;
@@ -217,7 +217,7 @@ TEST_F(search_model_test, search_finds_what_a_line_by_line_search_finds) {
 // to the last line read.
 struct screen_and_counts {
     grid screen;
-    uint16_t top, bottom, hit, resume;
+    line_no top, bottom, hit, resume;
     int16_t h, failed, again;
     std::vector<int32_t> entries;
     bool operator==(const screen_and_counts&) const = default;
@@ -240,7 +240,7 @@ screen_and_counts screen_and_counts_now() {
                         vs.search_failed,
                         vs.search_again,
                         {}};
-    o.entries.assign(vs.line_index.begin(), vs.line_index.begin() + vs.lines_indexed + 1);
+    o.entries.assign(vs.line_index.dense.begin(), vs.line_index.dense.begin() + vs.lines_indexed + 1);
     return o;
 }
 

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "frame/dos.h"
+#include "display/display.h"
 #include "frame/state.h"
 
 bool open_view(const std::string& path, int16_t kind) {
@@ -12,7 +13,7 @@ bool open_view(const std::string& path, int16_t kind) {
     vs.full_path = path;
     vs.line_buf.assign(line_buf_size, 0);
     vs.show_buf.assign(show_buf_size, 0);
-    vs.line_index.assign(line_index_entries, 0);
+    open_line_index();
     con_fg(vs.text_fg);
     con_bg(vs.text_bg);
     return true;
