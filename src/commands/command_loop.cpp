@@ -273,6 +273,10 @@ void command_loop() {
         key_before_command();
         dos_input_while_idle(vs.view_fp); // spooled input taken as it arrives
         count_ahead_while_idle();
-        run_key(key_read());
+        if (vs.lines_counting == mode_on && vs.ahead.done == mode_on) settle_counted_end();
+        const uint16_t key = key_read();
+        // Every command goes on from the page's line numbers.
+        if (vs.lines_counting == mode_on) finish_counted_end();
+        run_key(key);
     }
 }

@@ -38,6 +38,12 @@ void clear_view_rows();
 // End: the last page of the file, read to when its last line is not yet known or the
 // file has grown since it was counted; a key typed during the reading stops it.
 void read_to_end();
+// With --no-limit End can show the last page before its line numbers are known (T and L
+// show counting_mark meanwhile): settle_counted_end gives them their numbers once the
+// count ahead has reached the end; finish_counted_end first counts to the end, for a
+// command that needs them. A file changed meanwhile is read to its end afresh.
+void settle_counted_end();
+void finish_counted_end();
 // What End does, telling whether it reached the end of the input (or of the spooled
 // input that has come, when a key ended the wait for more): then lines is the number of
 // display lines read, the last one perhaps still to be ended. False when a key stopped it.

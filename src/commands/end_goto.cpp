@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "commands/commands.h"
 #include "console/console.h"
@@ -33,9 +34,11 @@ bool file_goes_on() {
 
 bool read_rest(const char* message) {
     show_status(vs.top_line, vs.h_offset, message);
+    progress_scope progress;
     seek_entry(vs.bottom_line);
     take_counted_lines(vs.bottom_line, line_limit());
     while (true) {
+        progress_show(vs.view_fp);
         // The lines already in the stream's buffer go at once, a key poll for each;
         // the line that needs a read follows on its own.
         int ahead = look_ahead(vs.bottom_line, line_limit());
@@ -101,9 +104,79 @@ void show_last_page_read(int16_t h) {
     vs.bottom_line = draw_page_after(vs.bottom_line - page_rows, h);
 }
 
+namespace {
+
+// With --no-limit, on a text file whose last line is not yet known: the last page, found
+// by reading back from the end of the file, shown at once, before the file's lines have
+// been counted; T and L show counting_mark until the count ahead reaches the end and
+// settle_counted_end gives them their numbers. False where it does not apply: wrap mode,
+// which counts its own way, input still to come, or a file of a page or so, which is
+// read forward as quickly.
+bool show_end_before_count(int16_t h) {
+    if (!vs.no_limit || vs.wrap_on == mode_on || vs.file_kind != kind_text ||
+        vs.last_line != 0 || vs.ahead.done == mode_on || !dos_input_complete(vs.view_fp))
+        return false;
+    const dos_tail tail = dos_last_lines(vs.view_fp, page_rows);
+    if (tail.start == 0) return false;
+    // The display lines from there on, as End reads them: a line end always ends one.
+    vs.read_width = unwrapped_width;
+    dos_seek(vs.view_fp, tail.start);
+    std::vector<int64_t> starts{tail.start};
+    for (;;) {
+        pass_line(vs.read_width);
+        if (read_met_end()) break;
+        starts.push_back(dos_tell(vs.view_fp));
+        if (dos_eof(vs.view_fp)) break;
+    }
+    if (starts.size() <= page_rows || starts.back() != tail.end) return false;
+    vs.end_entries.assign(starts.end() - (page_rows + 1), starts.end());
+    vs.lines_counting = mode_on;
+    vs.end_scroll = end_unmet;
+    show_status(vs.top_line, vs.h_offset, clear_message);
+    clear_view_rows();
+    dos_seek(vs.view_fp, vs.end_entries[0]);
+    vs.bottom_line = draw_page(page_offset(h), 0, vs.ruler_row); // records no line
+    return true;
+}
+
+} // namespace
+
 void read_to_end() {
+    if (show_end_before_count(vs.h_offset)) return;
     line_no lines = 0;
     go_to_end(lines);
+}
+
+void settle_counted_end() {
+    vs.lines_counting = mode_off;
+    const line_no last = vs.ahead.count;
+    const line_no start = last - page_rows;
+    // The count must have ended where the page did, in the file as it was then.
+    const bool agrees = vs.ahead.fp && vs.ahead.done == mode_on && start >= 0 &&
+                        dos_tell(vs.ahead.fp) == vs.end_entries.back() &&
+                        dos_stamp(vs.view_fp) == vs.ahead.stamp;
+    if (!agrees) {
+        vs.end_entries.clear();
+        read_to_end();
+        return;
+    }
+    index_take_checkpoints(vs.line_index, vs.ahead.entries, 0, last);
+    for (size_t i = 0; i < vs.end_entries.size(); ++i)
+        index_set(vs.line_index, start + static_cast<line_no>(i), vs.end_entries[i]);
+    vs.end_entries.clear();
+    vs.lines_indexed = std::max(vs.lines_indexed, last);
+    vs.file_pos = index_get(vs.line_index, last);
+    vs.last_line = last;
+    vs.top_line = start + 1;
+    vs.bottom_line = last;
+    vs.end_scroll = end_on_page;
+    show_status(vs.top_line, vs.h_offset, end_message());
+}
+
+void finish_counted_end() {
+    progress_scope progress;
+    count_ahead_to_end();
+    settle_counted_end();
 }
 
 bool go_to_end(line_no& lines) {

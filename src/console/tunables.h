@@ -42,6 +42,13 @@ constexpr size_t block_size = 64 * 1024;
 // one before, up to the whole block, so reading on soon goes in 64 KiB steps.
 constexpr size_t first_read = 4 * 1024;
 constexpr size_t read_growth = 4;
+// With --no-limit, work on the file that has taken this long shows how far it has read,
+// and again each time this much longer has passed.
+constexpr int64_t progress_after_ms = 200;
+constexpr int64_t progress_every_ms = 250;
+// With --no-limit End finds the last lines by reading back from the end of the file in
+// pieces of this size: one piece holds the last page of most files.
+constexpr size_t tail_block = 16 * 1024;
 
 // --- Spooled input (frame/dos_spool.cpp, decompress.cpp, text_filters.cpp, and the first
 // page's wait in program/view_file.cpp) ---------------------------------------------------

@@ -62,6 +62,19 @@ void count_ahead_while_idle() {
     } while (vs.ahead.done == mode_off && key_idle());
 }
 
+void count_ahead_to_end() {
+    if (vs.file_kind != kind_text || vs.ahead.done == mode_on) return;
+    if (!vs.ahead.fp && !start_count()) {
+        vs.ahead.done = mode_on;
+        return;
+    }
+    while (vs.ahead.done == mode_off) {
+        const line_no goal = vs.ahead.count + step_lines;
+        while (vs.ahead.done == mode_off && vs.ahead.count < goal) count_step();
+        progress_show(vs.ahead.fp);
+    }
+}
+
 void count_ahead_check() {
     if (vs.ahead.fp && dos_stamp(vs.view_fp) != vs.ahead.stamp) count_ahead_forget();
 }

@@ -142,6 +142,8 @@ void show_input_wait(bool waiting);
 
 // Redraws the four status rows. Leaves the viewing area active on a black background.
 void draw_status(line_no top, int16_t h, const char* message);
+// What T and L show while End's line numbers are still being counted.
+constexpr std::string_view counting_mark = "counting";
 // Eleven blanks: the message that clears the message field.
 extern const char clear_message[];
 // The viewing area's colours, text_fg on text_bg, which every command ends with.
@@ -184,6 +186,23 @@ void alert_and_wait(const std::string& text);
 // key, and a plain cleared screen again.
 void report_open_failure(const char* path);
 
+// --- Progress (progress.cpp) -----------------------------------------------------------
+
+// With --no-limit, long work on the file shows its progress: progress_begin notes when it
+// begins; progress_show, called as it goes (it costs a look at the clock), shows how far
+// the stream s has read as "(*Reading N%*)" once it has taken progress_after_ms, a few
+// times a second; progress_end ends it. Without --no-limit nothing is shown.
+void progress_begin();
+void progress_show(dos_stream* s);
+void progress_end();
+// progress_begin and progress_end around a block.
+struct progress_scope {
+    progress_scope() { progress_begin(); }
+    ~progress_scope() { progress_end(); }
+    progress_scope(const progress_scope&) = delete;
+    progress_scope& operator=(const progress_scope&) = delete;
+};
+
 // --- Counting ahead (count_ahead.cpp) --------------------------------------------------
 
 // While no key has been typed, the command loop goes on counting the display lines of a
@@ -192,6 +211,8 @@ void report_open_failure(const char* path);
 // program has the file.
 void count_ahead_forget();
 void count_ahead_while_idle();
+// Counts on to the end of the file without looking at the keyboard, showing its progress.
+void count_ahead_to_end();
 // The width the count ahead reads lines with: End's read width with wrap off.
 constexpr int16_t count_ahead_width = unwrapped_width;
 // Drops the count when the file has been written since it began, so that a reader that

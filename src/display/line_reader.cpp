@@ -117,6 +117,7 @@ void pass_line(int16_t width) {
 
 void record_line(line_no n) {
     vs.file_pos = dos_tell(vs.view_fp);
+    if (vs.lines_counting == mode_on) return; // End's page before its numbers are known
     index_set(vs.line_index, n, vs.file_pos);
     // A line read up to the end of what has arrived may go on: its entry will be known
     // once the rest of it has come.
@@ -240,7 +241,9 @@ bool read_to_line(line_no& count, line_no target, last_line_rule rule) {
     // "(*Reading*)" is shown before the read, not with the page after it.
     con_flush();
     take_counted_lines(count, target);
+    progress_scope progress;
     while (count != target) {
+        progress_show(vs.view_fp);
         pass_ahead(count, look_ahead(count, target - count));
         if (count == target) break;
         if (rule == last_line_rule::counted) {

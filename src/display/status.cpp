@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "console/ascii.h"
 #include "console/console.h"
@@ -42,11 +43,32 @@ void cut_show_name() {
     name = ascii_upper(name);
 }
 
-// Writes the decimal digits of value at the cursor.
+// The decimal digits of value, or while End's line numbers are counted, the mark.
+std::string_view number_text(int64_t value, char (&digits)[24]) {
+    if (vs.lines_counting == mode_on) return counting_mark;
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return {digits, static_cast<size_t>(end - digits)};
+}
+
+// Writes value's digits at the cursor.
 void write_number(int64_t value) {
     char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    con_write_n(digits, static_cast<size_t>(end - digits));
+    std::string_view text = number_text(value, digits);
+    con_write_n(text.data(), text.size());
+}
+
+// "T" and the top line's number, to end by column 12: a number of more than five digits
+// (with --no-limit, up to ten) moves T left into the blanks before it.
+void write_top(line_no top) {
+    char digits[24];
+    std::string_view text = number_text(top, digits);
+    if (text.size() <= 5) {
+        con_write("     T ");
+    } else {
+        con_goto(static_cast<int>(11 - std::min<size_t>(text.size(), 10)), 2);
+        con_write("T ");
+    }
+    con_write_n(text.data(), text.size());
 }
 
 // Writes n blanks at the cursor.
@@ -84,15 +106,14 @@ void draw_counters_row(line_no top, int16_t h, const char* message) {
     con_goto(1, 2);
     write_blanks(17);
     con_goto(1, 2);
-    con_write("     T ");
-    write_number(top);
+    write_top(top);
     write_blanks(5);
     con_goto(13, 2);
     con_write(" H ");
     write_number(h);
     write_blanks(6);
     con_goto(22, 2);
-    if (vs.last_line != 0) {
+    if (vs.last_line != 0 || vs.lines_counting == mode_on) {
         con_write("L ");
         write_number(vs.last_line);
         write_blanks(9);

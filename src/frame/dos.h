@@ -55,6 +55,8 @@ bool dos_end_pending(dos_stream* s);
 // Whether nothing more will arrive: always for a file, for spooled input once its source
 // has ended or the spool holds every line the viewer can show.
 bool dos_input_complete(dos_stream* s);
+// Milliseconds on a clock that only goes forward, for how long work has taken.
+int64_t dos_clock_ms();
 // Whether the spooled input was a damaged or cut compressed stream.
 bool dos_input_damaged(dos_stream* s);
 // Why the spooled input was cut short, when its temporary file could not be written
@@ -157,6 +159,14 @@ void dos_take_lines(dos_stream* s, const int32_t* ends, int k, int64_t* position
 // a time on a stream of its own, so s does not move. -1 when the file cannot be read
 // again.
 int64_t dos_count_line_ends(dos_stream* s, int64_t end);
+// Where the file's last lines begin, found by reading back from its end: start is the
+// offset just after the lines-th line end before its last byte (0 when it has fewer), end
+// the file's size. The stream does not move.
+struct dos_tail {
+    int64_t start = 0;
+    int64_t end = 0;
+};
+dos_tail dos_last_lines(dos_stream* s, int lines);
 // How many bytes of the file the stream holds from its read position on, to be read
 // without a refill.
 int64_t dos_held(dos_stream* s);

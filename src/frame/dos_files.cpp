@@ -24,6 +24,7 @@
 #include "console/utf8.h"
 #include "frame/byte_scan.h"
 #include "frame/dos_spool.h"
+#include "frame/state.h"
 
 struct dos_stream {
     int fd = -1;
@@ -264,6 +265,7 @@ dos_stream* dos_open_view(const char* path, bool raw) {
     spool_options options;
     options.decompress = !raw;
     options.drop_colours = !raw;
+    options.bounded = !vs.no_limit; // with --no-limit the viewer reads all of it
     dos_spool* sp = spool_open(v.fd, options, -1);
     int fd = sp ? fcntl(spool_file(sp), F_DUPFD_CLOEXEC, 0) : -1;
     if (fd < 0) {
@@ -621,6 +623,32 @@ int64_t dos_count_line_ends(dos_stream* s, int64_t end) {
     }
     dos_close(own);
     return count;
+}
+
+dos_tail dos_last_lines(dos_stream* s, int lines) {
+    struct stat st {};
+    if (fstat(s->fd, &st) != 0) return {};
+    dos_tail tail{0, st.st_size};
+    std::vector<char> block(tail_block);
+    int64_t to = tail.end;
+    // A line end that is the file's last byte ends its last line: the count starts before it.
+    if (to > 0 && pread(s->fd, block.data(), 1, to - 1) == 1 && block[0] == '\n') --to;
+    while (to > 0) {
+        const int64_t from = std::max<int64_t>(to - static_cast<int64_t>(tail_block), 0);
+        const ssize_t got = pread(s->fd, block.data(), static_cast<size_t>(to - from), from);
+        if (got != to - from) return {0, tail.end}; // read from the start instead
+        for (auto n = static_cast<size_t>(got); n > 0;) {
+            const void* lf = memrchr(block.data(), '\n', n);
+            if (!lf) break;
+            n = static_cast<size_t>(static_cast<const char*>(lf) - block.data());
+            if (--lines == 0) {
+                tail.start = from + static_cast<int64_t>(n) + 1;
+                return tail;
+            }
+        }
+        to = from;
+    }
+    return tail;
 }
 
 int64_t dos_held(dos_stream* s) {

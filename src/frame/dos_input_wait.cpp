@@ -24,6 +24,12 @@ int ms_until(wait_clock::time_point t) {
 
 } // namespace
 
+int64_t dos_clock_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               wait_clock::now().time_since_epoch())
+        .count();
+}
+
 bool spool_more(dos_spool* sp, int timeout_ms) {
     const auto until = wait_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     // One step at a time: the reader wants the next bytes, not all there are. Nothing

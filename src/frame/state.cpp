@@ -37,6 +37,8 @@ void forget_file_counts() {
     vs.limit_met = mode_off;
     vs.lines_indexed = 0;
     vs.search_failed = mode_off;
+    vs.lines_counting = mode_off;
+    vs.end_entries.clear();
 }
 
 void note_unviewable(const char* path, const char* reason, bool once) {

@@ -144,7 +144,9 @@ void take_back(mark_run& m, bool turned) {
 bool mark_to_end(mark_run& m) {
     if (at_end()) return false;
     read_afresh(m);
+    progress_scope progress;
     while (!key_waiting()) {
+        progress_show(vs.view_fp);
         bool turned = read_next(m);
         if (!at_end()) {
             show_next(m);
@@ -208,7 +210,9 @@ void write_run(const mark_run& m) {
     con_window(1, 1, 80, page_rows);
     text_colours();
     seek_entry(vs.mark_start);
+    progress_scope progress;
     for (line_no k = 1; k <= m.count && !at_end() && !dos_output_stopped(vs.out_fp); ++k) {
+        progress_show(vs.view_fp);
         int64_t begin = dos_tell(vs.view_fp);
         next_line(vs.read_width);
         record_line(as_line(vs.mark_start + k));

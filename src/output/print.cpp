@@ -21,7 +21,9 @@ const char trailer_line[] = "                \r\n";
 void send_file() {
     char buf[print_buf_size];
     dos_seek(vs.view_fp, 0);
+    progress_scope progress;
     while (!key_waiting()) {
+        progress_show(vs.view_fp);
         int n = dos_gets(buf, print_buf_size, vs.view_fp);
         if (n <= 0 || buf[0] == '\0') break;
         dos_write(vs.out_fp, buf, static_cast<size_t>(n));

@@ -251,7 +251,9 @@ line_no stopped_by_wait() {
 // file ends. Returns the bottom line of the page shown afterwards.
 line_no search_lines(line_no k) {
     count_ahead_check();
+    progress_scope progress;
     for (;;) {
+        progress_show(vs.view_fp);
         size_t p = 0;
         switch (examine_held_lines(k, p)) {
         case examined::none:
