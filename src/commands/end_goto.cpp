@@ -170,7 +170,7 @@ void settle_counted_end() {
     vs.top_line = start + 1;
     vs.bottom_line = last;
     vs.end_scroll = end_on_page;
-    show_status(vs.top_line, vs.h_offset, end_message());
+    show_status(vs.top_line, vs.h_offset, "");
 }
 
 void finish_counted_end() {

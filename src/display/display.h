@@ -43,8 +43,9 @@ void record_line(line_no n);
 // last one that was. From line_limit on the stream is at the end of what is shown.
 void seek_entry(line_no n);
 // A new line index for the file just opened, all of its entries 0: a dense one, or with
-// --no-limit a sparse one of at most index_blocks_most blocks of entries near the page.
-constexpr size_t index_blocks_most = 64;
+// --no-limit a sparse one of at most index_blocks_most blocks of entries near the page
+// (64: 512 KiB; the tests make it smaller so that blocks are let go of sooner).
+extern size_t index_blocks_most;
 void open_line_index();
 // Entry n of the line index; one that a sparse index no longer holds is found by reading
 // on to it, which moves the stream.

@@ -138,6 +138,8 @@ void seek_entry(line_no n) {
     if (n >= line_limit()) dos_mark_end(vs.view_fp);
 }
 
+size_t index_blocks_most = 64;
+
 void open_line_index() {
     index_open(vs.line_index, vs.no_limit, index_blocks_most);
 }

@@ -43,17 +43,24 @@ void cut_show_name() {
     name = ascii_upper(name);
 }
 
-// The decimal digits of value, or while End's line numbers are counted, the mark.
+// The decimal digits of a line number, or while End's line numbers are counted, the mark.
 std::string_view number_text(int64_t value, char (&digits)[24]) {
     if (vs.lines_counting == mode_on) return counting_mark;
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     return {digits, static_cast<size_t>(end - digits)};
 }
 
-// Writes value's digits at the cursor.
+// Writes the digits of value at the cursor.
 void write_number(int64_t value) {
     char digits[24];
-    std::string_view text = number_text(value, digits);
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    con_write_n(digits, static_cast<size_t>(end - digits));
+}
+
+// Writes the digits of line number n at the cursor, or the mark.
+void write_line_number(line_no n) {
+    char digits[24];
+    std::string_view text = number_text(n, digits);
     con_write_n(text.data(), text.size());
 }
 
@@ -115,7 +122,7 @@ void draw_counters_row(line_no top, int16_t h, const char* message) {
     con_goto(22, 2);
     if (vs.last_line != 0 || vs.lines_counting == mode_on) {
         con_write("L ");
-        write_number(vs.last_line);
+        write_line_number(vs.last_line);
         write_blanks(9);
     } else {
         write_blanks(13);

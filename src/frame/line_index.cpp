@@ -110,7 +110,25 @@ void index_set_run(line_table& t, line_no first, const int64_t* pos, int k) {
             set_checkpoint(t, n, pos[n - first]);
         return;
     }
-    for (int j = 0; j < k; ++j) index_set(t, first + j, pos[j]);
+    // A piece at a time, each within one block: its run goes on, or begins again, there.
+    for (int j = 0; j < k;) {
+        const line_no n = first + j;
+        const auto piece = static_cast<int>(std::min<line_no>(index_step - n % index_step, k - j));
+        if (n % index_step == 0) set_checkpoint(t, n, pos[j]);
+        index_block* b = block_of(t, n);
+        if (!b) b = &new_block(t, n);
+        const auto at = static_cast<int32_t>(n - b->first);
+        const int32_t end = at + piece;
+        if (b->hi <= b->lo || at > b->hi || end < b->lo) {
+            b->lo = at;
+            b->hi = end;
+        } else {
+            b->lo = std::min(b->lo, at);
+            b->hi = std::max(b->hi, end);
+        }
+        std::copy(pos + j, pos + j + piece, b->at.begin() + at);
+        j += piece;
+    }
 }
 
 line_no index_held_below(line_table& t, line_no n, int64_t& pos) {
