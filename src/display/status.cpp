@@ -57,12 +57,6 @@ void write_number(int64_t value) {
     con_write_n(digits, static_cast<size_t>(end - digits));
 }
 
-// Writes the digits of line number n at the cursor, or the mark.
-void write_line_number(line_no n) {
-    char digits[24];
-    std::string_view text = number_text(n, digits);
-    con_write_n(text.data(), text.size());
-}
 
 // "T" and the top line's number, to end by column 12: a number of more than five digits
 // (with --no-limit, up to ten) moves T left into the blanks before it.
@@ -82,6 +76,17 @@ void write_top(line_no top) {
 void write_blanks(size_t n) {
     static constexpr char blanks[] = "                 ";
     con_write_n(blanks, std::min(n, sizeof blanks - 1));
+}
+
+// "L" and the last line's number from column 22, the cursor there; a number of ten digits
+// (with --no-limit) begins a column sooner, so that a blank stays before the date.
+void write_last_line() {
+    char digits[24];
+    std::string_view text = number_text(vs.last_line, digits);
+    if (text.size() >= 10) con_goto(21, 2);
+    con_write("L ");
+    con_write_n(text.data(), text.size());
+    write_blanks(9);
 }
 
 // Row 22: the key help, then the file name in brackets from column 65.
@@ -121,9 +126,7 @@ void draw_counters_row(line_no top, int16_t h, const char* message) {
     write_blanks(6);
     con_goto(22, 2);
     if (vs.last_line != 0 || vs.lines_counting == mode_on) {
-        con_write("L ");
-        write_line_number(vs.last_line);
-        write_blanks(9);
+        write_last_line();
     } else {
         write_blanks(13);
     }
