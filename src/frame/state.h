@@ -54,6 +54,7 @@ constexpr uint16_t end_on_page = 1;
 constexpr int16_t quit_none = 0;    // no quit key since the command loop began
 constexpr int16_t quit_file = 1;    // Esc, Q, q, X, x: the file is closed, the next follows
 constexpr int16_t quit_program = 2; // F10: the program ends with the page left on the screen
+constexpr int16_t quit_back = 3;    // :p with --less-keys: the file before it follows
 
 // Lines counted ahead while the viewer waits for a key (display/count_ahead.cpp), on a
 // stream of their own, as End reads them with wrap off.
@@ -129,6 +130,8 @@ struct viewer_state {
     uint16_t hit_line = 0;            // latest hit line, 0 while the text has no hit
     uint16_t resume_line = 0;         // latest hit line, for find again near the top
     uint16_t search_from = 0;         // bottom_line when the current text was typed
+    int16_t search_backward = mode_off; // the direction / (off) or ? (on) chose, which n
+                                        // goes on in and N turns round for one search
 
     // Settings from the command line (and ORVO), for the whole run. --mouse and --vga are
     // the terminal's, which acts on them.
@@ -142,6 +145,13 @@ struct viewer_state {
     bool one_screen = false;
     // --follow: each file opens following its end, as after Ctrl-F.
     bool follow = false;
+    // --less-keys: the command loop takes the keys of less before its own.
+    bool less_keys = false;
+
+    // The file's place among the files to view, set by the program before it views each:
+    // how many come before it, and, with --less-keys (for :n), whether another follows.
+    uint32_t files_before = 0;
+    bool files_after = false;
 
     // The line the first file viewed opens at (+N), taken by it; 0 for its first page.
     uint16_t start_line = 0;

@@ -33,6 +33,8 @@ const option_row option_table[] = {
     {0,        "alt-screen", "view on the alternate screen, give the shell's back",
                                       &program_options::alt_screen, true},
     {0,        "follow",  "follow the end as it grows, as Ctrl-F does", &program_options::follow,   true},
+    {0,        "less-keys", "take the keys of less too: space, b, j, k, g, G, /, n, q",
+                                      &program_options::less_keys, true},
 };
 // clang-format on
 
