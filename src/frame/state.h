@@ -130,8 +130,8 @@ struct viewer_state {
     uint16_t hit_line = 0;            // latest hit line, 0 while the text has no hit
     uint16_t resume_line = 0;         // latest hit line, for find again near the top
     uint16_t search_from = 0;         // bottom_line when the current text was typed
-    int16_t search_backward = mode_off; // the direction / (off) or ? (on) chose, which n
-                                        // goes on in and N turns round for one search
+    // The direction / (off) or ? (on) chose, which n goes on in and N turns round once.
+    int16_t search_backward = mode_off;
 
     // Settings from the command line (and ORVO), for the whole run. --mouse and --vga are
     // the terminal's, which acts on them.
