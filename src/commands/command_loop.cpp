@@ -22,11 +22,6 @@ constexpr int16_t right_limit = 336; // a step beyond it goes back to column 0
 constexpr uint16_t ruler_top = 1;
 constexpr uint16_t ruler_bottom = 20;
 
-// Eleven blanks clear the message field before a command draws anything.
-void status_refresh() {
-    show_status(vs.top_line, vs.h_offset, clear_message);
-}
-
 // Draws the lines shown again, after a change of mode: a page that starts at line 2 or
 // earlier comes back as the first page.
 void redraw_page() {
@@ -115,26 +110,36 @@ void on_ctrl_left() {
     redraw_in_place();
 }
 
+} // namespace
+
+// Eleven blanks clear the message field before a command draws anything.
+void status_refresh() {
+    show_status(vs.top_line, vs.h_offset, clear_message);
+}
+
 // At the end of the file the refresh is all PgDn does.
-void on_page_down() {
+void page_down() {
     if (vs.end_scroll == end_unmet)
         vs.bottom_line = draw_page(vs.h_offset, vs.bottom_line, vs.ruler_row);
 }
 
 // A new search: S and s with letter case counting, F, f and backslash without. The
 // settings come before the refresh.
-void new_search(int16_t exact) {
+void find_new_text(int16_t exact) {
     vs.case_exact = exact;
     vs.search_failed = mode_off;
     vs.search_again = mode_off;
     status_refresh();
     find_text();
 }
+
+namespace {
+
 void on_find_exact() {
-    new_search(mode_on);
+    find_new_text(mode_on);
 }
 void on_find_any_case() {
-    new_search(mode_off);
+    find_new_text(mode_off);
 }
 
 } // namespace
@@ -179,7 +184,7 @@ extern const command_row command_table[] = {
     {key_grey_plus,   false,   on_ruler_down},
     {key_end,         true,    read_to_end},
     {key_down,        true,    line_down},
-    {key_pgdn,        true,    on_page_down},
+    {key_pgdn,        true,    page_down},
     {key_ctrl_left,   false,   on_ctrl_left},
     {key_ctrl_right,  false,   on_ctrl_right},
 };
@@ -244,24 +249,38 @@ uint16_t as_command(uint16_t code) {
 } // namespace
 
 const command_row* find_command(uint16_t code) {
-    return find_key_row(command_table, as_command(code));
+    code = as_command(code);
+    if (vs.less_keys) {
+        if (const command_row* row = find_less_key(code)) return row->run ? row : nullptr;
+    }
+    return find_key_row(command_table, code);
 }
 
 namespace {
 
-// Runs the command of a key, the message field cleared first where its row says so.
-void run_command(uint16_t code) {
+// Runs the command of a key, the message field cleared first where its row says so; a
+// count typed before it (0 for none) goes to the row's own use of it.
+void run_command(uint16_t code, line_no count) {
     const command_row* row = find_command(code);
     if (!row) return; // not a command: nothing is drawn
     if (row->refresh) status_refresh();
-    row->run();
+    if (count != 0 && row->count != count_use::none)
+        run_counted(*row, count);
+    else
+        row->run();
 }
 
 // Runs the command of a key; a step of the mouse wheel, which is no row of the table, runs
-// Down or Up wheel_lines times, as that many presses of it would.
+// Down or Up wheel_lines times, as that many presses of it would. With --less-keys a digit
+// begins a count for the key typed after it.
 void run_key(uint16_t code) {
+    line_no count = 0;
+    if (vs.less_keys && is_count_digit(code)) {
+        count = read_count(code, code);
+        if (code == 0) return; // dropped with Esc or Backspace
+    }
     const key_presses k = presses_of(code);
-    for (int i = 0; i < k.times; ++i) run_command(k.code);
+    for (int i = 0; i < k.times; ++i) run_command(k.code, k.times == 1 ? count : 0);
 }
 
 } // namespace

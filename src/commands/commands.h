@@ -7,21 +7,54 @@
 
 #include "frame/line_index.h"
 
+// What a number typed before a key does with it (only the keys of less take one): nothing,
+// go to that line, or move that many lines down or up.
+enum class count_use : uint8_t { none, to_line, lines_down, lines_up };
+
 // One row of the command loop's key table: a key code, matched on all 16 bits; whether
-// the message field is cleared first; and the handler.
+// the message field is cleared first; the handler; and what a count typed before it does.
 struct command_row {
     uint16_t code;
     bool refresh;
     void (*run)();
+    count_use count = count_use::none;
 };
 extern const command_row command_table[];
 extern const size_t command_table_size;
-// The table's row for a key code, or nullptr when the key is not a command.
+// The keys of less that --less-keys adds, looked at before command_table; a row without a
+// handler takes the key's meaning away. The keys read after ':' are a table of their own.
+extern const command_row less_key_table[];
+extern const size_t less_key_table_size;
+extern const command_row colon_key_table[];
+extern const size_t colon_key_table_size;
+// The row for a key code of the table in use (less_key_table's, with --less-keys, over
+// command_table), or nullptr when the key is not a command.
 const command_row* find_command(uint16_t code);
+// The row of less_key_table for a key code, or nullptr when it has none.
+const command_row* find_less_key(uint16_t code);
 
 // Reads keys and runs their handlers until a quit key sets quit_asked (or an outside
 // program finds the file gone).
 void command_loop();
+
+// The message field cleared, as before every command whose row says so.
+void status_refresh();
+// PgDn: the next 21 lines, unless the end of the file is on the page.
+void page_down();
+// A new search, with letter case counting (exact on) or not: asks for the text.
+void find_new_text(int16_t exact);
+
+// --- The keys of less (less_keys.cpp) ------------------------------------------------
+
+// Whether a key is a digit of the main row, which with --less-keys begins a count.
+bool is_count_digit(uint16_t code);
+// Reads the rest of a count begun with the digit `first`, shown in the message field as it
+// is typed; Backspace takes back a digit and Esc, or taking back the last, drops it. The
+// key typed after the digits comes back in key, with the count; key is 0 when the count
+// was dropped.
+line_no read_count(uint16_t first, uint16_t& key);
+// Runs the command of row with a count typed before it, as the row's count_use says.
+void run_counted(const command_row& row, line_no count);
 
 // Down: the page one line further, or one step of scrolling past the end.
 void line_down();

@@ -5,7 +5,6 @@
 
 #include "commands/commands.h"
 #include "console/console.h"
-#include "console/keys.h"
 #include "console/tunables.h"
 #include "display/display.h"
 #include "external/hand_off.h"
@@ -123,8 +122,10 @@ void follow_input() {
     }
     dos_follow(vs.view_fp, false);
     show_status(vs.top_line, page_offset(f.h), clear_message);
-    // The key that stopped following is the next command, but Ctrl-F only stops it.
+    // The key that stopped following is the next command, but the key that follows (Ctrl-F,
+    // or F with --less-keys) only stops it.
     if (!key_waiting()) return;
     const uint16_t key = key_read();
-    if (key != key_ctrl_f) key_unread(key);
+    const command_row* row = find_command(key);
+    if (!row || row->run != follow_input) key_unread(key);
 }

@@ -74,6 +74,9 @@ void con_restore(int left, int top, int right, int bottom, const uint8_t* buffer
 void con_cursor(int shape);
 // The program's one beep: the terminal bell, sent with the next flush.
 void con_beep();
+// The next flush draws the terminal afresh, every cell, as Ctrl-L asks wherever a key is
+// read: what another program wrote over the screen goes.
+void con_repaint();
 
 // Mirrors the grid to the terminal, when one is attached.
 void con_flush();

@@ -249,3 +249,7 @@ void con_beep() {
     ++con.bells;
     ++con.bells_total;
 }
+
+void con_repaint() {
+    con.repaint = true;
+}

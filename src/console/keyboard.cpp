@@ -71,7 +71,7 @@ bool key_typed_or_ready(int fd, short events, int timeout_ms, bool waiting_count
 
 bool key_push(uint16_t code) {
     if (code == key_ctrl_l) {
-        con.repaint = true;
+        con_repaint();
         return false;
     }
     queue.push_back(code);

@@ -45,27 +45,56 @@ constexpr uint16_t key_ctrl_left = 0x7300;
 constexpr uint16_t key_ctrl_right = 0x7400;
 constexpr uint16_t key_ctrl_end = 0x7500;
 
+// Control keys that only --less-keys gives a meaning, as the terminal's bytes decode.
+constexpr uint16_t key_ctrl_b = 0x3002;
+constexpr uint16_t key_ctrl_d = 0x2004;
+constexpr uint16_t key_ctrl_e = 0x1205;
+constexpr uint16_t key_ctrl_g = 0x2207;
+constexpr uint16_t key_ctrl_n = 0x310E;
+constexpr uint16_t key_ctrl_p = 0x1910;
+constexpr uint16_t key_ctrl_u = 0x1615;
+constexpr uint16_t key_ctrl_v = 0x2F16;
+constexpr uint16_t key_ctrl_y = 0x1519;
+
 // Letters and signs the viewer's tables name, as typed on their own.
 constexpr uint16_t key_a = 0x1E61;
+constexpr uint16_t key_b = 0x3062;
+constexpr uint16_t key_d = 0x2064;
+constexpr uint16_t key_e = 0x1265;
 constexpr uint16_t key_F = 0x2146;
 constexpr uint16_t key_f = 0x2166;
+constexpr uint16_t key_G = 0x2247;
+constexpr uint16_t key_g = 0x2267;
+constexpr uint16_t key_h = 0x2368;
+constexpr uint16_t key_j = 0x246A;
+constexpr uint16_t key_k = 0x256B;
 constexpr uint16_t key_M = 0x324D;
 constexpr uint16_t key_m = 0x326D;
 constexpr uint16_t key_N = 0x314E;
+constexpr uint16_t key_n = 0x316E;
 constexpr uint16_t key_P = 0x1950;
 constexpr uint16_t key_p = 0x1970;
 constexpr uint16_t key_Q = 0x1051;
 constexpr uint16_t key_q = 0x1071;
+constexpr uint16_t key_r = 0x1372;
 constexpr uint16_t key_S = 0x1F53;
 constexpr uint16_t key_s = 0x1F73;
 constexpr uint16_t key_U = 0x1655;
 constexpr uint16_t key_u = 0x1675;
+constexpr uint16_t key_v = 0x2F76;
+constexpr uint16_t key_y = 0x1579;
 constexpr uint16_t key_W = 0x1157;
 constexpr uint16_t key_w = 0x1177;
 constexpr uint16_t key_X = 0x2D58;
 constexpr uint16_t key_x = 0x2D78;
 constexpr uint16_t key_backslash = 0x2B5C;
 constexpr uint16_t key_slash = 0x352F;
+constexpr uint16_t key_question = 0x353F;
+constexpr uint16_t key_space = 0x3920;
+constexpr uint16_t key_colon = 0x273A;
+constexpr uint16_t key_equals = 0x0D3D;
+constexpr uint16_t key_less = 0x333C;
+constexpr uint16_t key_greater = 0x343E;
 // The main-row + and -, as typed: the viewer takes them for the keypad's Grey keys.
 constexpr uint16_t key_plus = 0x0D2B;
 constexpr uint16_t key_minus = 0x0C2D;

@@ -54,6 +54,7 @@ constexpr line_no end_on_page = 1;
 constexpr int16_t quit_none = 0;    // no quit key since the command loop began
 constexpr int16_t quit_file = 1;    // Esc, Q, q, X, x: the file is closed, the next follows
 constexpr int16_t quit_program = 2; // F10: the program ends with the page left on the screen
+constexpr int16_t quit_back = 3;    // :p with --less-keys: the file before it follows
 
 // Lines counted ahead while the viewer waits for a key (display/count_ahead.cpp), on a
 // stream of their own, as End reads them with wrap off.
@@ -134,6 +135,8 @@ struct viewer_state {
     line_no hit_line = 0;             // latest hit line, 0 while the text has no hit
     line_no resume_line = 0;          // latest hit line, for find again near the top
     line_no search_from = 0;          // bottom_line when the current text was typed
+    // The direction / (off) or ? (on) chose, which n goes on in and N turns round once.
+    int16_t search_backward = mode_off;
 
     // Settings from the command line (and ORVO), for the whole run. --mouse and --vga are
     // the terminal's, which acts on them.
@@ -150,6 +153,13 @@ struct viewer_state {
     // --no-limit: display lines are numbered past 65000 to any number, the line index is
     // sparse, End reads back from the end of the file, and long work shows its progress.
     bool no_limit = false;
+    // --less-keys: the command loop takes the keys of less before its own.
+    bool less_keys = false;
+
+    // The file's place among the files to view, set by the program before it views each:
+    // how many come before it, and, with --less-keys (for :n), whether another follows.
+    uint32_t files_before = 0;
+    bool files_after = false;
 
     // The line the first file viewed opens at (+N), taken by it; 0 for its first page.
     line_no start_line = 0;

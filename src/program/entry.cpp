@@ -81,12 +81,43 @@ std::vector<std::string> paths_of(const std::string& arg) {
     return matches;
 }
 
+// The files to view: the paths of the arguments taken so far, a pattern's matches taken
+// when it is reached, and the arguments still to take.
+struct file_list {
+    std::vector<std::string> paths;
+    std::vector<std::string> args;
+    size_t next_arg = 0;
+};
+
+// Whether the list has a path at place i, the paths of further arguments taken as needed.
+bool has_path(file_list& list, size_t i) {
+    while (list.paths.size() <= i && list.next_arg < list.args.size())
+        for (const std::string& path : paths_of(list.args[list.next_arg++]))
+            list.paths.push_back(path);
+    return i < list.paths.size();
+}
+
+// Views the files of the list one after the other. A file closed with :p (--less-keys)
+// is followed by the one before it; a file that cannot be opened is passed over in the
+// direction the list was going, forward from the first.
+void view_list(file_list& list) {
+    bool back = false;
+    for (size_t i = 0; has_path(list, i); i = back && i > 0 ? i - 1 : i + 1) {
+        vs.files_before = static_cast<uint32_t>(i);
+        vs.files_after = vs.less_keys && has_path(list, i + 1); // for :n, which beeps at the last
+        vs.quit_asked = quit_none;
+        view_file(list.paths[i].c_str());
+        if (vs.quit_asked != quit_none) back = vs.quit_asked == quit_back;
+    }
+}
+
 // Views the files of the command line in turn. One pattern alone is viewed as a list,
 // with its own message when nothing matches.
 void view_arguments(const std::vector<std::string>& files) {
     if (files.size() == 1 && is_pattern(files[0])) return view_file_list(files[0].c_str());
-    for (const std::string& arg : files)
-        for (const std::string& path : paths_of(arg)) view_file(path.c_str());
+    file_list list;
+    list.args = files;
+    view_list(list);
 }
 
 // The files' bytes unchanged on standard output, one after the other, as cat writes them.
@@ -156,6 +187,7 @@ void take_settings(const program_options& options) {
     vs.raw = options.raw;
     vs.follow = options.follow;
     vs.no_limit = options.no_limit;
+    vs.less_keys = options.less_keys;
     vs.one_screen = one_screen_applies(options);
 }
 
@@ -230,9 +262,10 @@ int orvo_main(int argc, char** argv) {
 
 // Views every regular file the pattern matches, in name order.
 void view_file_list(const char* pattern) {
-    std::vector<std::string> matches = dos_find_files(pattern);
-    if (matches.empty()) report_no_match(pattern);
-    for (const std::string& path : matches) view_file(path.c_str());
+    file_list list;
+    list.paths = dos_find_files(pattern);
+    if (list.paths.empty()) report_no_match(pattern);
+    view_list(list);
     plain_screen();
     con_cursor(2);
 }

@@ -34,6 +34,8 @@ const option_row option_table[] = {
                                       &program_options::alt_screen, true},
     {0,        "follow",  "follow the end as it grows, as Ctrl-F does", &program_options::follow,   true},
     {0,        "no-limit", "number lines past 65000: files of any size", &program_options::no_limit, false},
+    {0,        "less-keys", "take the keys of less too: space, b, j, k, g, G, /, n, q",
+                                      &program_options::less_keys, true},
 };
 // The off form of --no-limit, which "--no-no-limit" would spell badly.
 constexpr const char* limit_name = "limit";

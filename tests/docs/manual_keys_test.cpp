@@ -97,6 +97,7 @@ std::map<std::string, std::vector<std::string>> manual_keys() {
 uint16_t key_code(const std::string& name) {
     static const std::map<std::string, uint16_t> named = {
         {"Esc", key_esc},
+        {"Space", key_space},
         {"Enter", key_enter},
         {"Backspace", key_backspace},
         {"Ins", key_ins},
@@ -171,14 +172,31 @@ TEST(manual_keys, lists_the_four_key_places) {
         places.insert(name);
         EXPECT_FALSE(keys.empty()) << name << " lists no keys";
     }
-    EXPECT_EQ(places, (std::set<std::string>{"Viewing", "Marking", "Where marked lines go",
-                                             "Editing a prompt"}));
+    EXPECT_EQ(places, (std::set<std::string>{"Viewing", "With \\-\\-less\\-keys", "Marking",
+                                             "Where marked lines go", "Editing a prompt"}));
 }
 
 TEST(manual_keys, viewing_keys_are_the_command_table) {
     std::set<uint16_t> table;
     for (size_t i = 0; i < command_table_size; ++i) table.insert(command_table[i].code);
     expect_same_keys(manual_codes(manual_keys()["Viewing"]), table, "command loop");
+}
+
+// The keys of less: each name of one key is a row of the table laid over the viewing keys,
+// and each ":x" a row of the keys read after ':', whose own row is not named.
+TEST(manual_keys, less_keys_are_the_less_key_table) {
+    std::map<std::string, std::vector<std::string>> keys = manual_keys();
+    std::vector<std::string> single, after_colon;
+    for (const std::string& name : keys["With \\-\\-less\\-keys"])
+        (name.size() == 2 && name[0] == ':' ? after_colon : single).push_back(name);
+    std::set<uint16_t> table, colon_table;
+    for (size_t i = 0; i < less_key_table_size; ++i)
+        if (less_key_table[i].code != key_colon) table.insert(less_key_table[i].code);
+    for (size_t i = 0; i < colon_key_table_size; ++i) colon_table.insert(colon_key_table[i].code);
+    expect_same_keys(manual_codes(single), table, "--less-keys");
+    std::vector<std::string> letters;
+    for (const std::string& name : after_colon) letters.push_back(name.substr(1));
+    expect_same_keys(manual_codes(letters), colon_table, "after ':'");
 }
 
 TEST(manual_keys, marking_keys_are_mark_modes_keys) {

@@ -131,6 +131,15 @@ TEST(parse_options, follow_is_a_mode_of_its_own) {
     EXPECT_NE(help_text("orvo").find("      --follow   "), std::string::npos);
 }
 
+// --less-keys too; without it the command loop keeps its own keys alone.
+TEST(parse_options, less_keys_is_a_mode_of_its_own) {
+    EXPECT_TRUE(parse_options({"--less-keys", "a.txt"}).less_keys);
+    EXPECT_TRUE(parse_options({"a.txt"}, dos_words("--less-keys")).less_keys);
+    EXPECT_FALSE(parse_options({"--no-less-keys", "a.txt"}, dos_words("--less-keys")).less_keys);
+    EXPECT_FALSE(parse_options({"a.txt"}).less_keys);
+    EXPECT_NE(help_text("orvo").find("      --less-keys\n"), std::string::npos);
+}
+
 TEST(parse_options, help_names_every_option) {
     std::string help = help_text("orvo");
     EXPECT_EQ(help.rfind("Usage: orvo [OPTION]... [FILE]...\n", 0), 0u) << help;
