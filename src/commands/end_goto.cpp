@@ -75,7 +75,8 @@ line_no parse_line_number(const char* text) {
     const uint64_t most = vs.no_limit ? UINT32_MAX : UINT16_MAX;
     uint64_t value = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
-        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(*text - '0'), UINT32_MAX + 1ull);
+        value =
+            std::min<uint64_t>(value * 10 + static_cast<uint64_t>(*text - '0'), UINT32_MAX + 1ull);
     if (negative) return static_cast<line_no>((0u - value) & most);
     return static_cast<line_no>(std::min(value, most));
 }
@@ -113,8 +114,8 @@ namespace {
 // which counts its own way, input still to come, or a file of a page or so, which is
 // read forward as quickly.
 bool show_end_before_count(int16_t h) {
-    if (!vs.no_limit || vs.wrap_on == mode_on || vs.file_kind != kind_text ||
-        vs.last_line != 0 || vs.ahead.done == mode_on || !dos_input_complete(vs.view_fp))
+    if (!vs.no_limit || vs.wrap_on == mode_on || vs.file_kind != kind_text || vs.last_line != 0 ||
+        vs.ahead.done == mode_on || !dos_input_complete(vs.view_fp))
         return false;
     const dos_tail tail = dos_last_lines(vs.view_fp, page_rows);
     if (tail.start == 0) return false;

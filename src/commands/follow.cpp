@@ -19,8 +19,8 @@ const char restarted_message[] = "(*Restarted*)";
 // What following knows of the input.
 struct followed {
     line_no lines = 0; // display lines read, the last one perhaps still to be ended
-    int64_t size = 0;   // the input's size as the last reading began
-    int16_t h = 0;      // the offset End draws the last page at
+    int64_t size = 0;  // the input's size as the last reading began
+    int16_t h = 0;     // the offset End draws the last page at
 };
 
 // How the input has changed since the last look.

@@ -152,8 +152,9 @@ std::string place_text() {
     shown_lines(first, last);
     char text[80];
     if (vs.last_line != 0) {
-        std::snprintf(text, sizeof text, "lines %lld-%lld/%lld  %lld%%", static_cast<long long>(first),
-                      static_cast<long long>(last), static_cast<long long>(vs.last_line),
+        std::snprintf(text, sizeof text, "lines %lld-%lld/%lld  %lld%%",
+                      static_cast<long long>(first), static_cast<long long>(last),
+                      static_cast<long long>(vs.last_line),
                       static_cast<long long>(last * 100 / vs.last_line));
         return text;
     }

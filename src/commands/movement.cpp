@@ -45,8 +45,7 @@ void line_down() {
 // at once, so that the bottom row's number never runs away.
 void scroll_past_end() {
     vs.end_scroll = vs.bottom_line;
-    if (vs.last_line != 0 && vs.end_scroll >= as_line(vs.last_line + 20))
-        return show_end_banner();
+    if (vs.last_line != 0 && vs.end_scroll >= as_line(vs.last_line + 20)) return show_end_banner();
     int y = con_where_y();
     ++vs.end_scroll;
     show_status(as_line(vs.end_scroll - 20), vs.h_offset, "");
@@ -62,8 +61,7 @@ void scroll_past_end() {
 void line_up() {
     vs.end_scroll = end_unmet;
     if (vs.top_line > 3) {
-        vs.bottom_line =
-            draw_page(vs.h_offset, as_line(vs.bottom_line - 22), vs.ruler_row);
+        vs.bottom_line = draw_page(vs.h_offset, as_line(vs.bottom_line - 22), vs.ruler_row);
         return;
     }
     show_status(vs.top_line, vs.h_offset, "(**BOF**)");

@@ -85,7 +85,8 @@ bool count_ahead_agrees(line_no count) {
     if (!vs.ahead.fp || vs.file_kind != kind_text || vs.read_width != count_ahead_width ||
         vs.ahead.count <= count + 1)
         return false;
-    if (!vs.ahead.entries.sparse) return vs.ahead.entries.dense[count] == vs.line_index.dense[count];
+    if (!vs.ahead.entries.sparse)
+        return vs.ahead.entries.dense[count] == vs.line_index.dense[count];
     // A sparse count keeps checkpoints only: the two must agree at the one below count.
     const line_no below = count - count % index_step;
     const int64_t pos = index_get(vs.line_index, below);

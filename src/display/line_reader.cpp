@@ -188,7 +188,8 @@ bool read_on(line_no& count) {
 
 int scan_lines(dos_stream* s, int16_t width, line_no count, line_no most) {
     if (count >= line_limit() - 1) return 0;
-    const auto n = static_cast<int>(std::min<line_no>({most, ahead_most, line_limit() - 1 - count}));
+    const auto n =
+        static_cast<int>(std::min<line_no>({most, ahead_most, line_limit() - 1 - count}));
     return dos_scan_lines(usable_width(width), s, vs.ahead_ends, n);
 }
 

@@ -19,7 +19,8 @@ constexpr size_t expanded_max = 298;  // longest expanded line
 // the read gave a line, the one before when it met the end at once), and the message says
 // so.
 void note_end_of_file(line_no n) {
-    if (vs.last_line == 0 && vs.lines_counting == mode_off) vs.last_line = read_met_end() ? n - 1 : n;
+    if (vs.last_line == 0 && vs.lines_counting == mode_off)
+        vs.last_line = read_met_end() ? n - 1 : n;
     show_status(vs.top_line, vs.h_offset, end_message());
     vs.end_scroll = end_on_page;
 }

@@ -57,7 +57,6 @@ void write_number(int64_t value) {
     con_write_n(digits, static_cast<size_t>(end - digits));
 }
 
-
 // "T" and the top line's number, to end by column 12: a number of more than five digits
 // (with --no-limit, up to ten) moves T left into the blanks before it.
 void write_top(line_no top) {

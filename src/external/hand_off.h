@@ -12,10 +12,10 @@
 // The viewed file as it was let go: how it stood and its line index, kept while the outside
 // program runs, and afterwards whether the file taken again is another than that one.
 struct let_go_file {
-    dos_file_stamp stamp;       // the file as it was let go
+    dos_file_stamp stamp; // the file as it was let go
     line_table index;     // its line index, put aside
     int64_t file_pos = 0; // the stream position after the latest line read
-    bool changed = false;       // the file taken again is another, or has been written
+    bool changed = false; // the file taken again is another, or has been written
 };
 
 // What was known of the viewed file no longer holds, for it has changed: its line index

@@ -34,10 +34,9 @@ index_block& new_block(line_table& t, line_no n) {
         b = &t.blocks.emplace_back();
         b->at.resize(static_cast<size_t>(index_step));
     } else {
-        b = &*std::min_element(t.blocks.begin(), t.blocks.end(),
-                               [](const index_block& x, const index_block& y) {
-                                   return x.used < y.used;
-                               });
+        b = &*std::min_element(
+            t.blocks.begin(), t.blocks.end(),
+            [](const index_block& x, const index_block& y) { return x.used < y.used; });
     }
     b->first = n - n % index_step;
     b->lo = b->hi = 0;
@@ -80,6 +79,7 @@ void index_release(line_table& t) {
 }
 
 int64_t index_get(line_table& t, line_no n) {
+    if (n < 0) return t.sparse ? -1 : 0;
     if (!t.sparse) return t.dense[static_cast<size_t>(n)];
     if (int64_t k = checkpoint_of(n); k >= 0 && static_cast<size_t>(k) < t.checkpoints.size())
         return t.checkpoints[static_cast<size_t>(k)];
@@ -132,6 +132,7 @@ void index_set_run(line_table& t, line_no first, const int64_t* pos, int k) {
 }
 
 line_no index_held_below(line_table& t, line_no n, int64_t& pos) {
+    if (n < 0) n = 0;
     if (!t.sparse) {
         pos = t.dense[static_cast<size_t>(n)];
         return n;
@@ -146,8 +147,8 @@ line_no index_held_below(line_table& t, line_no n, int64_t& pos) {
             pos = b.at[static_cast<size_t>(held - b.first)];
         }
     }
-    for (auto k = static_cast<size_t>(std::min<line_no>(
-             n / index_step, static_cast<line_no>(t.checkpoints.size()) - 1));
+    for (auto k = static_cast<size_t>(
+             std::min<line_no>(n / index_step, static_cast<line_no>(t.checkpoints.size()) - 1));
          static_cast<line_no>(k) * index_step > best; --k) {
         if (t.checkpoints[k] >= 0) {
             best = static_cast<line_no>(k) * index_step;

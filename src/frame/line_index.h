@@ -22,11 +22,11 @@ constexpr line_no index_step = 1024;
 constexpr size_t dense_entries = 65536;
 
 struct index_block {
-    line_no first = 0;        // the block's first line number, a multiple of index_step
-    int32_t lo = 0;           // entries first + lo to first + hi - 1 are held
+    line_no first = 0; // the block's first line number, a multiple of index_step
+    int32_t lo = 0;    // entries first + lo to first + hi - 1 are held
     int32_t hi = 0;
-    uint64_t used = 0;        // when it was used last, to choose the one to let go
-    std::vector<int64_t> at;  // index_step entries
+    uint64_t used = 0;       // when it was used last, to choose the one to let go
+    std::vector<int64_t> at; // index_step entries
 };
 
 struct line_table {

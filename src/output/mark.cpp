@@ -19,9 +19,9 @@
 // The run of marked lines while mark mode lasts. last == mark_start + count. The row
 // after the last of the viewing area is the first of the next page.
 struct mark_run {
-    line_no count = 1;  // marked lines, at least 1
-    uint16_t row = 1;   // viewing-area row of the last marked line
-    line_no last = 0;   // number of the last marked line
+    line_no count = 1; // marked lines, at least 1
+    uint16_t row = 1;  // viewing-area row of the last marked line
+    line_no last = 0;  // number of the last marked line
 };
 
 namespace {

@@ -54,7 +54,8 @@ const option_row* by_name(const std::string& name) {
 }
 
 // "+N": the line to open the first file at, 1 to 4294967295 (a larger number counts as
-// that, and without --no-limit anything above 65535 as 65535, as at the Alt-L prompt). False when arg is not a plus followed by digits only.
+// that, and without --no-limit anything above 65535 as 65535, as at the Alt-L prompt). False when
+// arg is not a plus followed by digits only.
 bool parse_start_line(const std::string& arg, line_no& line) {
     if (arg.size() < 2) return false;
     uint64_t value = 0;

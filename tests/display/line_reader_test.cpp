@@ -275,7 +275,8 @@ reading_result go_on_reading(const std::string& path, int16_t kind, int16_t widt
         if (take > 0) pass_ahead(count, std::min(take, look_ahead(count, most)));
         if (!read_on(count) || dos_eof(vs.view_fp)) break;
     }
-    r = {count, std::vector<int32_t>(vs.line_index.dense.begin(), vs.line_index.dense.begin() + count + 1),
+    r = {count,
+         std::vector<int32_t>(vs.line_index.dense.begin(), vs.line_index.dense.begin() + count + 1),
          vs.file_pos, dos_eof(vs.view_fp), at_line_limit()};
     reset_all();
     return r;

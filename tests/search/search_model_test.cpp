@@ -240,7 +240,8 @@ screen_and_counts screen_and_counts_now() {
                         vs.search_failed,
                         vs.search_again,
                         {}};
-    o.entries.assign(vs.line_index.dense.begin(), vs.line_index.dense.begin() + vs.lines_indexed + 1);
+    o.entries.assign(vs.line_index.dense.begin(),
+                     vs.line_index.dense.begin() + vs.lines_indexed + 1);
     return o;
 }
 

@@ -1,8 +1,8 @@
 #include "support/open_file.h"
 
 #include "console/console.h"
-#include "frame/dos.h"
 #include "display/display.h"
+#include "frame/dos.h"
 #include "frame/state.h"
 
 bool open_view(const std::string& path, int16_t kind) {
