@@ -65,8 +65,9 @@ constexpr size_t max_file_size = 1 << 20;
 constexpr size_t max_keys = 3000;
 
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "key_storm: %s (top_line %u, bottom_line %u, last_line %u)\n", what,
-                 vs.top_line, vs.bottom_line, vs.last_line);
+    std::fprintf(stderr, "key_storm: %s (top_line %lld, bottom_line %lld, last_line %lld)\n", what,
+                 static_cast<long long>(vs.top_line), static_cast<long long>(vs.bottom_line),
+                 static_cast<long long>(vs.last_line));
     std::abort();
 }
 
@@ -239,8 +240,11 @@ void before_key() {
     uint16_t code = next_key < storm.size() ? storm[next_key].code : 0;
     ++next_key;
     if (tracing)
-        std::fprintf(stderr, "key %04X  file_kind %d top %u bottom %u last %u end_scroll %u\n",
-                     code, vs.file_kind, vs.top_line, vs.bottom_line, vs.last_line, vs.end_scroll);
+        std::fprintf(stderr,
+                     "key %04X  file_kind %d top %lld bottom %lld last %lld end_scroll %lld\n",
+                     code, vs.file_kind, static_cast<long long>(vs.top_line),
+                     static_cast<long long>(vs.bottom_line), static_cast<long long>(vs.last_line),
+                     static_cast<long long>(vs.end_scroll));
     check_files_unchanged();
     if (viewed_bytes.size() <= 65536) check_bytes_unchanged();
     if (vs.file_kind == 3) return;
@@ -252,12 +256,12 @@ void before_key() {
 void before_command() {
     ++commands_run;
     if (tracing) std::fprintf(stderr, "(the command loop reads the next key)\n");
-    if (vs.line_index.size() != line_index_entries) fail("line index of the wrong size");
+    if (vs.line_index.dense.size() != dense_entries) fail("line index of the wrong size");
     // No line number goes past the line limit; the rows of a page drawn past the end
     // number at most 21 more.
-    if (vs.last_line > line_limit) fail("last_line past the line limit");
-    if (vs.bottom_line > line_limit + 21) fail("bottom_line past the rows after the limit");
-    if (vs.top_line < 1 || vs.top_line > line_limit + 1) fail("top_line out of range");
+    if (vs.last_line > line_limit()) fail("last_line past the line limit");
+    if (vs.bottom_line > line_limit() + 21) fail("bottom_line past the rows after the limit");
+    if (vs.top_line < 1 || vs.top_line > line_limit() + 1) fail("top_line out of range");
     if (pages_drawn != pages_at_last_command &&
         vs.top_line != static_cast<uint16_t>(vs.bottom_line - 20))
         fail("top_line is not bottom_line - 20 after a page was drawn");

@@ -144,11 +144,11 @@ void read_on_all(size_t size, int16_t rule, int16_t width) {
     vs.file_kind = rule;
     vs.read_width = width;
     dos_seek(vs.view_fp, 0);
-    uint16_t count = 0;
-    int32_t before = 0;
+    line_no count = 0;
+    int64_t before = 0;
     while (read_on(count)) {
-        if (count > size + 1) fail("reading on does not end", rule, width);
-        if (vs.line_index[count] != vs.file_pos || vs.file_pos != dos_tell(vs.view_fp))
+        if (static_cast<size_t>(count) > size + 1) fail("reading on does not end", rule, width);
+        if (index_get(vs.line_index, count) != vs.file_pos || vs.file_pos != dos_tell(vs.view_fp))
             fail("line index entry is not the stream position", rule, width);
         if (vs.file_pos < before) fail("line index went back", rule, width);
         before = vs.file_pos;
@@ -188,9 +188,9 @@ void search_all(const uint8_t* data, size_t size, int16_t width, bool fold) {
     vs.file_kind = kind_text;
     vs.read_width = width;
     dos_seek(vs.view_fp, 0);
-    uint16_t count = 0;
+    line_no count = 0;
     for (size_t steps = 0; steps <= size + 1; ++steps) {
-        const int k = look_ahead(count, line_limit);
+        const int k = look_ahead(count, line_limit());
         if (k == 0) {
             if (!read_on(count) || dos_eof(vs.view_fp)) return;
             continue;
@@ -226,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_viewer_state();
     vs.line_buf.assign(line_buf_size, 0);
     vs.show_buf.assign(show_buf_size, 0);
-    vs.line_index.assign(line_index_entries, 0);
+    open_line_index();
     vs.view_fp = dos_open_shared(file_path.c_str());
     if (!vs.view_fp) fail("cannot open the file");
 
