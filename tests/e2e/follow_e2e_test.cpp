@@ -1,6 +1,7 @@
 // Lines as they come, in a real terminal: a slow producer's first line shows a moment after
 // it was written, and a followed file shows each line appended to it every 50 ms soon after
 // it was written; a key stops following, and a truncated file starts again.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,7 +192,14 @@ TEST_F(follow_e2e_test, a_key_stops_following_and_a_truncated_file_starts_again)
     pane.keys({"C-f"});
     ASSERT_TRUE(pane.wait_for("(*Following*)")) << pane.text();
     EXPECT_EQ(pane.row(21), "tick 1");
-    std::ofstream(log, std::ios::trunc) << "fresh 1\nfresh 2\n";
+    // The new text goes over the old and the file is then cut after it, so that the viewer
+    // sees one truncation and never an empty file that grows again.
+    const std::string fresh = "fresh 1\nfresh 2\n";
+    const int fd = open(log.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, fresh.data(), fresh.size()), static_cast<ssize_t>(fresh.size()));
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(fresh.size())), 0);
+    close(fd);
     ASSERT_TRUE(pane.wait_for("(*Restarted*)")) << pane.text();
     EXPECT_EQ(pane.row(1), "fresh 1");
     EXPECT_EQ(pane.row(2), "fresh 2");
