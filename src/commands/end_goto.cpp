@@ -75,7 +75,8 @@ line_no parse_line_number(const char* text) {
     const uint64_t most = vs.no_limit ? UINT32_MAX : UINT16_MAX;
     uint64_t value = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
-        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(*text - '0'), UINT32_MAX + 1ull);
+        value =
+            std::min<uint64_t>(value * 10 + static_cast<uint64_t>(*text - '0'), UINT32_MAX + 1ull);
     if (negative) return static_cast<line_no>((0u - value) & most);
     return static_cast<line_no>(std::min(value, most));
 }
@@ -113,8 +114,8 @@ namespace {
 // which counts its own way, input still to come, or a file of a page or so, which is
 // read forward as quickly.
 bool show_end_before_count(int16_t h) {
-    if (!vs.no_limit || vs.wrap_on == mode_on || vs.file_kind != kind_text ||
-        vs.last_line != 0 || vs.ahead.done == mode_on || !dos_input_complete(vs.view_fp))
+    if (!vs.no_limit || vs.wrap_on == mode_on || vs.file_kind != kind_text || vs.last_line != 0 ||
+        vs.ahead.done == mode_on || !dos_input_complete(vs.view_fp))
         return false;
     const dos_tail tail = dos_last_lines(vs.view_fp, page_rows);
     if (tail.start == 0) return false;
@@ -130,6 +131,7 @@ bool show_end_before_count(int16_t h) {
     }
     if (starts.size() <= page_rows || starts.back() != tail.end) return false;
     vs.end_entries.assign(starts.end() - (page_rows + 1), starts.end());
+    vs.end_stamp = dos_stamp(vs.view_fp);
     vs.lines_counting = mode_on;
     vs.end_scroll = end_unmet;
     show_status(vs.top_line, vs.h_offset, clear_message);
@@ -151,10 +153,12 @@ void settle_counted_end() {
     vs.lines_counting = mode_off;
     const line_no last = vs.ahead.count;
     const line_no start = last - page_rows;
-    // The count must have ended where the page did, in the file as it was then.
+    // The count must have ended where the page did, in the file as it was then: a count
+    // begun after the file was written counts other lines, even where it ends at the same
+    // offset.
     const bool agrees = vs.ahead.fp && vs.ahead.done == mode_on && start >= 0 &&
                         dos_tell(vs.ahead.fp) == vs.end_entries.back() &&
-                        dos_stamp(vs.view_fp) == vs.ahead.stamp;
+                        vs.ahead.stamp == vs.end_stamp && dos_stamp(vs.view_fp) == vs.ahead.stamp;
     if (!agrees) {
         vs.end_entries.clear();
         read_to_end();

@@ -58,11 +58,11 @@ constexpr int16_t quit_program = 2; // F10: the program ends with the page left 
 // Lines counted ahead while the viewer waits for a key (display/count_ahead.cpp), on a
 // stream of their own, as End reads them with wrap off.
 struct counted_lines {
-    dos_stream* fp = nullptr;     // a stream of its own on the viewed file
-    dos_file_stamp stamp;         // the file as it was when the count began
-    line_table entries;           // entry n: where display line n + 1 begins
-    line_no count = 0;            // display lines counted
-    int16_t done = mode_off;      // on when the end of the file or the line limit is met
+    dos_stream* fp = nullptr; // a stream of its own on the viewed file
+    dos_file_stamp stamp;     // the file as it was when the count began
+    line_table entries;       // entry n: where display line n + 1 begins
+    line_no count = 0;        // display lines counted
+    int16_t done = mode_off;  // on when the end of the file or the line limit is met
 };
 
 // The page draw_page is drawing, for a status shown while it waits for input.
@@ -82,41 +82,43 @@ struct viewer_state {
     static constexpr int16_t keys_bg = palette::light_grey;
 
     // The file on screen: set by view_file when it opens it, reset when it closes it.
-    dos_stream* view_fp = nullptr;   // the viewed file, open for shared binary reading
-    int16_t file_kind = kind_none;   // kind_text, kind_binary, or kind_none
-    std::string full_path;           // the path as handed to view_file
-    std::string show_name;           // full_path upper-cased, later cut to the bare name
-    std::string date_text;           // "File Date: ..." shown on status row 23
-    int16_t utf8_on = mode_off;      // its text's UTF-8 characters take one cell each: utf8
-                                     // for a file on disk, utf8_spooled for spooled input
-    std::vector<char> line_buf;      // one display line as read by next_line (line_buf_size
-                                     // bytes, utf8_line_buf_size with utf8_on)
-    std::vector<char> show_buf;      // the display line after tab expansion (300 bytes)
-    line_table line_index;           // entry n: offset at which display line n + 1 begins
-    int64_t file_pos = 0;            // stream position after the latest display line read
-    line_no lines_indexed = 0;       // entries 1 to this hold the file's own offsets; the
-                                     // ones above it have not been read since the file opened
-    int16_t bytes_read = 0;          // bytes the latest read of a line took, a NUL counted
-    counted_lines ahead;             // the count ahead, for End and Alt-L
+    dos_stream* view_fp = nullptr; // the viewed file, open for shared binary reading
+    int16_t file_kind = kind_none; // kind_text, kind_binary, or kind_none
+    std::string full_path;         // the path as handed to view_file
+    std::string show_name;         // full_path upper-cased, later cut to the bare name
+    std::string date_text;         // "File Date: ..." shown on status row 23
+    int16_t utf8_on = mode_off;    // its text's UTF-8 characters take one cell each: utf8
+                                   // for a file on disk, utf8_spooled for spooled input
+    std::vector<char> line_buf;    // one display line as read by next_line (line_buf_size
+                                   // bytes, utf8_line_buf_size with utf8_on)
+    std::vector<char> show_buf;    // the display line after tab expansion (300 bytes)
+    line_table line_index;         // entry n: offset at which display line n + 1 begins
+    int64_t file_pos = 0;          // stream position after the latest display line read
+    line_no lines_indexed = 0;     // entries 1 to this hold the file's own offsets; the
+                                   // ones above it have not been read since the file opened
+    int16_t bytes_read = 0;        // bytes the latest read of a line took, a NUL counted
+    counted_lines ahead;           // the count ahead, for End and Alt-L
 
     // The lines scan_lines found ahead in a stream's buffer, as byte counts from its read
     // position to each end, for the calls that take them or search them.
     int32_t ahead_ends[ahead_room] = {};
 
     // Position in the file: set by the commands and by every page drawn.
-    line_no top_line = 0;            // display line on row 1 after the latest page drawn
-    line_no bottom_line = 0;         // display line on row 21, counting rows past the end
-    line_no last_line = 0;           // last display line of the file, 0 while unknown
-    line_no end_scroll = end_unmet;  // end_unmet, end_on_page, or the bottom row's number
-                                     // while Down scrolls past the end
-    int16_t h_offset = 0;            // position of the expanded line shown in column 1
-    int16_t limit_met = mode_off;    // on when the end met last was the line limit
+    line_no top_line = 0;           // display line on row 1 after the latest page drawn
+    line_no bottom_line = 0;        // display line on row 21, counting rows past the end
+    line_no last_line = 0;          // last display line of the file, 0 while unknown
+    line_no end_scroll = end_unmet; // end_unmet, end_on_page, or the bottom row's number
+                                    // while Down scrolls past the end
+    int16_t h_offset = 0;           // position of the expanded line shown in column 1
+    int16_t limit_met = mode_off;   // on when the end met last was the line limit
     // With --no-limit End shows the last page before its line numbers are known: while
     // they are counted this is on, T and L show counting_mark, and end_entries holds where
-    // each line of the page begins and where the file ends, for the line index then.
+    // each line of the page begins and where the file ends, for the line index then, as
+    // the file was when the page was read (end_stamp).
     int16_t lines_counting = mode_off;
     std::vector<int64_t> end_entries;
-    page_in_progress drawing;        // the page being drawn, set by draw_page
+    dos_file_stamp end_stamp;
+    page_in_progress drawing; // the page being drawn, set by draw_page
 
     // Modes: switched by the command loop, kept from one file to the next.
     int16_t wrap_on = mode_off;  // wrap mode (W, w)
