@@ -74,6 +74,23 @@ TEST_F(past_65535, alt_l_goes_to_the_line_typed) {
     EXPECT_EQ(shown_line(1), 6);
 }
 
+// +N opens the file at a line past 65535 with the option, from the command line or ORVO.
+TEST_F(past_65535, the_start_line_past_65535) {
+    run_orvo({"--no-limit", "+65537", path}, {});
+    expect_page_at(65537);
+    reset_all();
+    {
+        scoped_env env{{"ORVO", "--no-limit"}};
+        run_orvo({"+69990", path}, {});
+        expect_page_at(69990);
+        reset_all();
+        // --limit turns it off again: +N counts as 65535, past the limit: the last page.
+        run_orvo({"--limit", "+70000", path}, {});
+    }
+    EXPECT_EQ(shown_line(21), 65000);
+    EXPECT_EQ(status_message(), "(**LIMIT**)");
+}
+
 TEST_F(past_65535, the_search_finds_lines_past_65535) {
     run_wide(keys{}.find(key_F, "line 65536"));
     EXPECT_EQ(vs.hit_line, 65536);
