@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "support/compress.h"
+#include "support/stdin_pipe.h"
 #include "support/viewer_fixture.h"
 
 namespace {
@@ -131,6 +133,39 @@ TEST_F(past_65535, end_down_and_up_across_65536) {
     back.press(key_end).times(220, key_pgup).times(5, key_up);
     run_wide(back);
     expect_page_at(69980 - 220 * 21 - 5);
+}
+
+// Spooled input, a pipe or a compressed file, is not bounded at 65000 lines either.
+TEST_F(past_65535, spooled_and_compressed_input_go_past_65000) {
+    const std::string text = numbered_lines(70000);
+    const std::string packed = dir.file("big.txt.gz", gzip(text));
+    // End's page at once, its numbers once the viewer has been idle.
+    const keys end = keys{}.press(key_end).after_idle(char_key('#'));
+    run_orvo({"--no-limit", packed}, end.list);
+    expect_last_page();
+    reset_all();
+    run_orvo({"--no-limit", packed}, keys{}.go_to(65537).list);
+    expect_page_at(65537);
+
+    reset_all();
+    stdin_pipe in;
+    in.produce([&text](int fd) {
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n <= 0) return 1;
+            done += static_cast<size_t>(n);
+        }
+        return 0;
+    });
+    run_orvo({"--no-limit"}, end.list);
+    expect_last_page();
+    EXPECT_EQ(in.wait_producer(), 0);
+}
+
+// Wrap mode counts its slices past 65535 too.
+TEST_F(past_65535, wrap_mode_reaches_the_end) {
+    run_wide(keys{}.press(key_W).press(key_end));
+    expect_last_page();
 }
 
 TEST_F(past_65535, ctrl_end_marks_every_line_to_the_end) {
