@@ -209,6 +209,44 @@ TEST_F(end_before_count, shows_the_last_page_then_its_numbers) {
     EXPECT_EQ(shown_line(21), lines);
 }
 
+// End's page read back from the end is the page End reads forward to, whatever the file's
+// last lines are like: long lines cut into several display lines, a line of exactly the
+// read width, CR LF and LF, no line end at the end, empty lines, NUL bytes, a file of a
+// page or so.
+TEST_F(end_before_count, the_page_read_back_is_the_page_read_forward) {
+    const std::string lines_before = numbered_lines(3000, "\n");
+    const std::vector<named_file> tails = {
+        {"a long last line without a line end", lines_before + std::string(1000, 'x')},
+        {"a long last line", lines_before + std::string(1000, 'x') + "\r\n"},
+        {"lines of the read width", lines_before + std::string(249, 'a') + "\n" +
+                                        std::string(249, 'b') + "\r\n" + std::string(498, 'c')},
+        {"lines one longer than it",
+         lines_before + std::string(250, 'a') + "\n" + std::string(250, 'b') + "\r\n"},
+        {"long lines all through the last page", long_lines(3000, 600, "\n")},
+        {"empty lines at the end", lines_before + std::string(30, '\n')},
+        {"CR LF empty lines at the end", numbered_lines(3000) + "\r\n\r\n\r\n"},
+        {"NUL bytes and CRs alone", lines_before + "a\0b\rc\n\0\n\r\r\n" + "z"},
+        {"22 lines", numbered_lines(22)},
+        {"21 lines", numbered_lines(21)},
+        {"5 lines", numbered_lines(5, "\n")},
+        {"20 lines, one long", numbered_lines(19) + std::string(2000, 'q') + "\n"},
+    };
+    for (const named_file& f : tails) {
+        SCOPED_TRACE(f.name);
+        file(f.content);
+        reset_all();
+        run_orvo({path}, keys{}.press(key_end).press(key_up).press(key_end).list);
+        const grid forward = screen_grid_without_date();
+        const line_no last = vs.last_line, top = vs.top_line;
+        run_wide(keys{}.press(key_end).after_idle(key_up).press(key_end));
+        EXPECT_EQ(screen_grid_without_date(), forward);
+        EXPECT_EQ(vs.last_line, last);
+        EXPECT_EQ(vs.top_line, top);
+        run_wide(keys{}.press(key_end).press(key_up).press(key_end));
+        EXPECT_EQ(screen_grid_without_date(), forward);
+    }
+}
+
 // A key typed while the lines are counted acts on the page's real numbers.
 TEST_F(end_before_count, a_key_typed_meanwhile_acts_on_the_real_numbers) {
     struct key_case {
