@@ -173,7 +173,8 @@ void settle_counted_end() {
     vs.last_line = last;
     vs.top_line = start + 1;
     vs.bottom_line = last;
-    vs.end_scroll = end_on_page;
+    // end_scroll stays as drawing the page left it, as after End reading forward: the end
+    // is met on the page only when its last line has no line end.
     show_status(vs.top_line, vs.h_offset, "");
 }
 

@@ -198,14 +198,16 @@ TEST_F(end_before_count, shows_the_last_page_then_its_numbers) {
     EXPECT_EQ(status_h(), "0");
     EXPECT_LT(vs.ahead.count, lines); // nothing counted yet
 
-    // Once the viewer has been idle: the numbers, the end met.
+    // Once the viewer has been idle: the numbers.
     run_wide(keys{}.press(key_end).after_idle(char_key('#')));
     EXPECT_EQ(status_top(), "T 299980");
     EXPECT_EQ(status_l(), "L 300000");
     EXPECT_EQ(vs.top_line, lines - 20);
     EXPECT_EQ(vs.bottom_line, lines);
     EXPECT_EQ(vs.last_line, lines);
-    EXPECT_EQ(vs.end_scroll, end_on_page);
+    // As End reading forward leaves it: the last line has a line end, so the page has
+    // not met the end of the file, and PgDn goes on past it.
+    EXPECT_EQ(vs.end_scroll, end_unmet);
     EXPECT_EQ(shown_line(21), lines);
 }
 
@@ -231,19 +233,36 @@ TEST_F(end_before_count, the_page_read_back_is_the_page_read_forward) {
         {"5 lines", numbered_lines(5, "\n")},
         {"20 lines, one long", numbered_lines(19) + std::string(2000, 'q') + "\n"},
     };
+    // After End: Up and End again; PgDn, which goes past the end only where the end was
+    // not met on the page; Down.
+    const std::vector<std::vector<uint16_t>> thens = {
+        {key_up, key_end}, {key_pgdn, key_up}, {key_down, key_down}};
     for (const named_file& f : tails) {
-        SCOPED_TRACE(f.name);
         file(f.content);
-        reset_all();
-        run_orvo({path}, keys{}.press(key_end).press(key_up).press(key_end).list);
-        const grid forward = screen_grid_without_date();
-        const line_no last = vs.last_line, top = vs.top_line;
-        run_wide(keys{}.press(key_end).after_idle(key_up).press(key_end));
-        EXPECT_EQ(screen_grid_without_date(), forward);
-        EXPECT_EQ(vs.last_line, last);
-        EXPECT_EQ(vs.top_line, top);
-        run_wide(keys{}.press(key_end).press(key_up).press(key_end));
-        EXPECT_EQ(screen_grid_without_date(), forward);
+        for (const std::vector<uint16_t>& then : thens) {
+            SCOPED_TRACE(std::string(f.name) + ", then " + std::to_string(then[0]));
+            keys forward_keys, at_once, after_idle;
+            forward_keys.press(key_end);
+            at_once.press(key_end);
+            after_idle.press(key_end).after_idle(then[0]);
+            for (size_t i = 0; i < then.size(); ++i) {
+                forward_keys.press(then[i]);
+                at_once.press(then[i]);
+                if (i > 0) after_idle.press(then[i]);
+            }
+            reset_all();
+            run_orvo({path}, forward_keys.list);
+            const grid forward = screen_grid_without_date();
+            const line_no last = vs.last_line, top = vs.top_line, bottom = vs.bottom_line;
+            run_wide(after_idle);
+            EXPECT_EQ(screen_grid_without_date(), forward);
+            EXPECT_EQ(vs.last_line, last);
+            EXPECT_EQ(vs.top_line, top);
+            EXPECT_EQ(vs.bottom_line, bottom);
+            run_wide(at_once);
+            EXPECT_EQ(screen_grid_without_date(), forward);
+            EXPECT_EQ(vs.bottom_line, bottom);
+        }
     }
 }
 

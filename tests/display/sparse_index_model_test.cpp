@@ -27,21 +27,26 @@ std::vector<int64_t> display_line_ends(const std::string& bytes, int width) {
 }
 
 // A random text file: lines of random lengths, some longer than a display line, words
-// and tabs, CR LF or LF or both, and a last line without a line end or with one.
+// and tabs, CR LF or LF or both, and a last line without a line end or with one. Its
+// letters are none of the command keys, so that a piece of it typed where a search
+// prompt was not open runs no command.
 std::string random_file(std::mt19937& rng) {
+    const std::string letters = "abcdeghijklnortuvyz0123456789";
     const int lines = std::uniform_int_distribution<int>(1500, 4000)(rng);
     const int eol_kind = std::uniform_int_distribution<int>(0, 2)(rng);
     std::uniform_int_distribution<int> percent(0, 99);
     std::string text;
     for (int n = 1; n <= lines; ++n) {
-        text += "w" + std::to_string(n);
+        text += "n" + std::to_string(n);
         const int p = percent(rng);
         const int length = p < 8    ? std::uniform_int_distribution<int>(200, 700)(rng)
                            : p < 15 ? 0
                                     : std::uniform_int_distribution<int>(1, 90)(rng);
         for (int i = 0; i < length; ++i) {
             const int c = percent(rng);
-            text += c < 15 ? ' ' : c == 99 ? '\t' : static_cast<char>('a' + c % 26);
+            text += c < 15    ? ' '
+                    : c == 99 ? '\t'
+                              : letters[static_cast<size_t>(c) % letters.size()];
         }
         const bool crlf = eol_kind == 0 || (eol_kind == 2 && percent(rng) < 50);
         if (n < lines || percent(rng) < 50) text += crlf ? "\r\n" : "\n";
@@ -164,7 +169,7 @@ class sparse_index_model : public viewer_test {
 constexpr size_t every_block = 1 << 20; // an index that never lets go of an entry
 
 TEST_F(sparse_index_model, one_block_shows_what_a_full_index_shows) {
-    for (unsigned seed = 1; seed <= 8; ++seed) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 rng(seed);
         const std::string bytes = random_file(rng);
         file(bytes);
@@ -186,7 +191,7 @@ TEST_F(sparse_index_model, one_block_shows_what_a_full_index_shows) {
 // Without End's read back from the end, which shows "counting" until a key comes, the
 // option changes nothing on a file the line limit does not cut.
 TEST_F(sparse_index_model, files_under_the_line_limit_look_the_same_with_and_without_the_option) {
-    for (unsigned seed = 11; seed <= 16; ++seed) {
+    for (unsigned seed = 101; seed <= 124; ++seed) {
         std::mt19937 rng(seed);
         const std::string bytes = random_file(rng);
         file(bytes);
