@@ -131,6 +131,7 @@ bool show_end_before_count(int16_t h) {
     }
     if (starts.size() <= page_rows || starts.back() != tail.end) return false;
     vs.end_entries.assign(starts.end() - (page_rows + 1), starts.end());
+    vs.end_stamp = dos_stamp(vs.view_fp);
     vs.lines_counting = mode_on;
     vs.end_scroll = end_unmet;
     show_status(vs.top_line, vs.h_offset, clear_message);
@@ -152,10 +153,12 @@ void settle_counted_end() {
     vs.lines_counting = mode_off;
     const line_no last = vs.ahead.count;
     const line_no start = last - page_rows;
-    // The count must have ended where the page did, in the file as it was then.
+    // The count must have ended where the page did, in the file as it was then: a count
+    // begun after the file was written counts other lines, even where it ends at the same
+    // offset.
     const bool agrees = vs.ahead.fp && vs.ahead.done == mode_on && start >= 0 &&
                         dos_tell(vs.ahead.fp) == vs.end_entries.back() &&
-                        dos_stamp(vs.view_fp) == vs.ahead.stamp;
+                        vs.ahead.stamp == vs.end_stamp && dos_stamp(vs.view_fp) == vs.ahead.stamp;
     if (!agrees) {
         vs.end_entries.clear();
         read_to_end();
@@ -170,7 +173,8 @@ void settle_counted_end() {
     vs.last_line = last;
     vs.top_line = start + 1;
     vs.bottom_line = last;
-    vs.end_scroll = end_on_page;
+    // end_scroll stays as drawing the page left it, as after End reading forward: the end
+    // is met on the page only when its last line has no line end.
     show_status(vs.top_line, vs.h_offset, "");
 }
 

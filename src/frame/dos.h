@@ -55,8 +55,11 @@ bool dos_end_pending(dos_stream* s);
 // Whether nothing more will arrive: always for a file, for spooled input once its source
 // has ended or the spool holds every line the viewer can show.
 bool dos_input_complete(dos_stream* s);
-// Milliseconds on a clock that only goes forward, for how long work has taken.
+// Milliseconds on a clock that only goes forward, for how long work has taken: the
+// steady clock, unless a test has put a clock of its own in dos_clock_source (nullptr:
+// the steady clock), which makes short work look long.
 int64_t dos_clock_ms();
+extern int64_t (*dos_clock_source)();
 // Whether the spooled input was a damaged or cut compressed stream.
 bool dos_input_damaged(dos_stream* s);
 // Why the spooled input was cut short, when its temporary file could not be written

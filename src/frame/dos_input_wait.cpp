@@ -24,7 +24,10 @@ int ms_until(wait_clock::time_point t) {
 
 } // namespace
 
+int64_t (*dos_clock_source)() = nullptr;
+
 int64_t dos_clock_ms() {
+    if (dos_clock_source) return dos_clock_source();
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                wait_clock::now().time_since_epoch())
         .count();

@@ -114,9 +114,11 @@ struct viewer_state {
     int16_t limit_met = mode_off;   // on when the end met last was the line limit
     // With --no-limit End shows the last page before its line numbers are known: while
     // they are counted this is on, T and L show counting_mark, and end_entries holds where
-    // each line of the page begins and where the file ends, for the line index then.
+    // each line of the page begins and where the file ends, for the line index then, as
+    // the file was when the page was read (end_stamp).
     int16_t lines_counting = mode_off;
     std::vector<int64_t> end_entries;
+    dos_file_stamp end_stamp;
     page_in_progress drawing; // the page being drawn, set by draw_page
 
     // Modes: switched by the command loop, kept from one file to the next.

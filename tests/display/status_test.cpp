@@ -1,4 +1,5 @@
 // The status rows: their texts, columns and colours, the message field and the name.
+#include <cstring>
 #include <string>
 
 #include "console/palette.h"
@@ -80,6 +81,55 @@ TEST_F(draw_status_test, largest_counters) {
     EXPECT_EQ(screen_text(1, 23, 12), "     T 65535");
     EXPECT_EQ(screen_text(13, 23, 9), " H 335   ");
     EXPECT_EQ(screen_text(22, 23, 12), "L 65535     ");
+}
+
+// Numbers of more than five digits, with --no-limit: T moves left so that its number
+// still ends in column 12, L has room for nine digits before the date and begins a column
+// sooner for ten, so that a blank stays before it; the H, date and message fields stay
+// whole and in place.
+TEST_F(draw_status_test, numbers_past_65535_keep_every_field_whole) {
+    vs.no_limit = true;
+    struct number_case {
+        line_no n;
+        const char* t;
+        const char* l; // columns 22 to 33
+    };
+    const number_case cases[] = {
+        {65535, "     T 65535", "L 65535     "},     {65536, "     T 65536", "L 65536     "},
+        {99999, "     T 99999", "L 99999     "},     {100000, "    T 100000", "L 100000    "},
+        {999999999, " T 999999999", "L 999999999 "}, {4294967295, "T 4294967295", "4294967295 "},
+    };
+    const std::string date(vs.date_text);
+    for (const number_case& c : cases) {
+        SCOPED_TRACE(c.n);
+        vs.last_line = c.n;
+        draw_status(c.n, 335, "(*Reading 99%*)");
+        // A ten-digit L stands in column 21.
+        const std::string h = std::strlen(c.l) == 11 ? " H 335  L " : " H 335   ";
+        EXPECT_EQ(screen_row(23), std::string(c.t) + h + c.l + date + "(*Reading 99%*) ");
+        // From a wide number back to a short one: nothing of it is left.
+        vs.last_line = 7;
+        show_status(3, 0, "(**EOF**)");
+        EXPECT_EQ(screen_row(23), "     T 3     H 0     L 7         " + date + "(**EOF**)       ");
+        for (int col = 1; col <= 64; ++col)
+            ASSERT_EQ(screen_attr(col, 23), palette::attr(palette::black, palette::light_grey))
+                << col;
+    }
+}
+
+// While End's line numbers are counted, T and L show the mark in their fields; H is a
+// number all the same.
+TEST_F(draw_status_test, counting_mark_in_t_and_l) {
+    vs.no_limit = true;
+    vs.lines_counting = mode_on;
+    vs.last_line = 0; // not known yet
+    draw_status(4294967295, 12, "");
+    const std::string date(vs.date_text);
+    EXPECT_EQ(screen_row(23).substr(0, 64), "  T counting H 12    L counting  " + date);
+    vs.lines_counting = mode_off;
+    vs.last_line = 300000;
+    draw_status(299980, 0, "");
+    EXPECT_EQ(screen_row(23).substr(0, 64), "    T 299980 H 0     L 300000    " + date);
 }
 
 TEST_F(draw_status_test, name_is_cut_to_its_bare_last_14_characters) {

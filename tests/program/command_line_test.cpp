@@ -140,6 +140,46 @@ TEST(parse_options, less_keys_is_a_mode_of_its_own) {
     EXPECT_NE(help_text("orvo").find("      --less-keys\n"), std::string::npos);
 }
 
+// --no-limit, from ORVO or the command line, and its off form --limit; +N keeps to 16 bits
+// only without it.
+TEST(parse_options, no_limit_and_limit) {
+    struct limit_case {
+        const char* orvo;
+        std::vector<std::string> args;
+        bool no_limit;
+        line_no start_line;
+        std::string wrong;
+    };
+    const limit_case cases[] = {
+        {"", {"a"}, false, 0, ""},
+        {"", {"--no-limit", "a"}, true, 0, ""},
+        {"", {"--no-limit", "--limit", "a"}, false, 0, ""},
+        {"--no-limit", {"a"}, true, 0, ""},
+        {"--no-limit", {"--limit", "a"}, false, 0, ""},
+        {"--limit", {"--no-limit", "a"}, true, 0, ""},
+        {"", {"+70000", "--no-limit", "a"}, true, 70000, ""},
+        {"--no-limit", {"+4294967295", "a"}, true, 4294967295, ""},
+        {"", {"--no-limit", "+99999999999", "a"}, true, 4294967295, ""},
+        {"--no-limit", {"--limit", "+70000", "a"}, false, 65535, ""},
+        {"", {"--no-no-limit", "a"}, false, 0, "--no-no-limit"},
+        {"", {"--no-limits", "a"}, false, 0, "--no-limits"},
+    };
+    for (const limit_case& c : cases) {
+        std::string shown = std::string("ORVO '") + c.orvo + "':";
+        for (const auto& a : c.args) shown += " " + a;
+        program_options o = parse_options(c.args, dos_words(c.orvo));
+        EXPECT_EQ(o.no_limit, c.no_limit) << shown;
+        EXPECT_EQ(o.start_line, c.start_line) << shown;
+        EXPECT_EQ(o.wrong, c.wrong) << shown;
+        if (c.wrong.empty()) {
+            EXPECT_EQ(o.files, std::vector<std::string>{"a"}) << shown;
+        }
+    }
+    const std::string help = help_text("orvo");
+    EXPECT_NE(help.find("--no-limit"), std::string::npos);
+    EXPECT_NE(help.find("--limit"), std::string::npos);
+}
+
 TEST(parse_options, help_names_every_option) {
     std::string help = help_text("orvo");
     EXPECT_EQ(help.rfind("Usage: orvo [OPTION]... [FILE]...\n", 0), 0u) << help;
