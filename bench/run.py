@@ -84,6 +84,7 @@ class Session:
         os.close(slave)
         os.set_blocking(master, False)
         self.pid, self.fd = pid, master
+        self.record = None  # a list to keep every chunk read in, when the caller sets one
         self.rusage = None
         self.status = None
 
@@ -111,6 +112,8 @@ class Session:
                 break
             self.pending.append((time.perf_counter(), data))
             self.total += len(data)
+            if self.record is not None:
+                self.record.append(data)
         return True
 
     def _process(self, pred):
