@@ -28,9 +28,11 @@ to the read of the chunk after which the screen shows the answer:
 Orvo runs with --no-limit when its --help lists it; without it Orvo reaches only the first
 65000 lines, and only its first page and memory are measured. A figure that takes longer
 than the time-out is given as "> N s" and ends its session; a program that cannot give a
-figure gets "—" and a note. The floors (bench/floors, built by run.sh) do the least work of
-a figure: first_page one pread of 64 KiB and the write of Orvo's own first page for the
-file (captured here once a run); count a pread of the whole file and its LF bytes
+figure gets "—" and a note. The floors (bench/floors, built by run.sh; see floors.py) do
+the least work of a figure: first_page one pread of 64 KiB and the write of Orvo's own
+first page for the file (captured here once a run), the floor of the first page;
+key_answer one write of the bytes Orvo writes for End on the file, the floor of End's
+page, of the middle line and of Home; count a pread of the whole file and its LF bytes
 counted, the floor of End's line numbers; search a pread of the whole file and a vector
 search for the last line's text, the floor of the search and of find again. Orvo's
 figures are given also as a multiple of their floor.
@@ -52,6 +54,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import floors  # noqa: E402
 import make_files  # noqa: E402
 import run  # noqa: E402
 
@@ -62,16 +65,16 @@ MARKER = make_files.HUGE_MARKER
 AGAIN = make_files.HUGE_AGAIN
 DASH = "\u2014"
 
-# The figures, in the order of the tables; those with a floor name the floor's figure.
+# The figures, in the order of the tables, and the floor's figure that each is set against.
 FIGURES = [
     ("first", "first page", "first"),
-    ("end", "End: the last page", None),
-    ("end_numbers", "End: the last line's number shown", "count"),
-    ("goto", "to the middle line, after End", None),
-    ("home", "Home, from the middle", None),
+    ("end", "End: the last page", "end"),
+    ("end_numbers", "End: the last line's number shown", "end_numbers"),
+    ("goto", "to the middle line, after End", "goto"),
+    ("home", "Home, from the middle", "home"),
     ("search", "search to the last line, from the first page", "search"),
-    ("again", "find again, line 30 to the last", "search"),
-    ("rss", "peak memory", None),
+    ("again", "find again, line 30 to the last", "again"),
+    ("rss", "peak memory", "rss"),
 ]
 
 
@@ -157,13 +160,8 @@ def make_peers(orvo, floors, no_limit):
         peers["orvo"] = Peer("orvo", lambda f: [orvo, f], ready=orvo_ready, can={"first", "rss"},
                              note={k: why for k, _, _ in FIGURES if k not in ("first", "rss")}, **orvo_keys)
     if floors:
-        floor_note = "no floor program for it"
-        peers["floor"] = Peer(
-            "floor", None, range(0, 21), orvo_ready, end=None, goto=None, home=None, find=None,
-            again=None, quit=b"q", can={"first", "end_numbers", "search", "again", "rss"},
-            note={k: floor_note for k in ("end", "goto", "home")},
-        )
-        peers["floor"].dir = floors
+        peers["floor"] = Peer("floor", None, range(0, 21), orvo_ready, end=None, goto=None, home=None, find=None,
+                              again=None, quit=b"q")
     return peers
 
 
@@ -178,6 +176,8 @@ class Huge:
         self.bench = run.Bench(args)
         self.notes = set()
         self.first_bytes = {}  # file -> path of Orvo's captured first page
+        self.end_bytes = {}  # file -> path of Orvo's captured answer to End
+        self.floors = os.path.abspath(args.floors)
 
     def start(self, argv):
         return run.Session(argv, self.bench.data, self.bench.env)
@@ -196,45 +196,31 @@ class Huge:
     def top(self, p, screen, last):
         return run.page_top(screen, p.text_rows, last)
 
-    def capture_first_page(self, p, fname, last):
-        """Orvo's bytes up to its settled first page on fname, kept for the first-page floor."""
-        path = os.path.join(self.args.out, f"first-page-{fname}.bin")
-        s = self.start(p.argv(fname))
-        s.record = []
-        try:
-            s.wait_for(self.page(p, last, lambda top: top == 1), self.args.timeout)
-            s.settle()
-        finally:
-            data = b"".join(s.record)
-            s.close(p.quit)
-        with open(path, "wb") as f:
-            f.write(data)
-        self.first_bytes[fname] = path
+    def capture(self, p, fname, last):
+        """Orvo's bytes for its first page on fname and for End from there, for the floors."""
+        page, answer = floors.capture(self.bench, p.argv(fname), fname, last, self.args.out, p.end,
+                                      self.args.timeout)
+        self.first_bytes[fname] = page
+        self.end_bytes[fname] = answer
 
-    def floor_session(self, p, fname, last, out, figures):
-        """The floors on fname: each figure a fresh run of its floor program."""
-        d = p.dir
+    def floor_session(self, fname, last, out, figures):
+        """The floors on fname, each figure in a fresh run of its floor program."""
+        fl = floors.Floors(self.bench, self.floors, self.args.timeout)
         if "first" in figures and fname in self.first_bytes:
-            s = self.start([os.path.join(d, "first_page"), fname, self.first_bytes[fname]])
-            t1 = s.wait_for(self.page(p, last, lambda top: top == 1), self.args.timeout)
-            out["first"] = (t1 - s.t_start) * 1000.0
-            out["rss"] = max(out.get("rss", 0), s.peak_rss() or 0)
-            s.close(p.quit)
-        for key, argv, word in (("end_numbers", ["count", fname], "LINES"), ("search", ["search", fname, MARKER], "HIT")):
-            if key not in figures:
-                continue
-            s = self.start([os.path.join(d, argv[0])] + argv[1:])
-            s.wait_for(lambda screen: "ready" in screen.text(), self.args.timeout)
-            best = []
-            for press in range(1, 4):  # the best of three, as the data stays in the caches
-                t0 = s.send(b"x")
-                t1 = s.wait_for(lambda screen, k=press: f"#{k}#" in screen.text(), self.args.timeout)
-                best.append((t1 - t0) * 1000.0)
-            out[key] = min(best)
-            out["rss"] = max(out.get("rss", 0), s.peak_rss() or 0)
-            s.close(p.quit)
-        if "search" in out and "again" in figures:
-            out["again"] = out["search"]
+            out["first"] = fl.first_page(fname, self.first_bytes[fname], last)
+        if fname in self.end_bytes:
+            # One write of the page Orvo writes for End: the floor of every key answered
+            # with a page.
+            page = fl.keys(self.end_bytes[fname], b"\x1b[F", 1)[0]
+            for key in ("end", "goto", "home"):
+                if key in figures:
+                    out[key] = page
+        if "end_numbers" in figures:
+            out["end_numbers"] = fl.count(fname)
+        if "search" in figures or "again" in figures:
+            # Find again reads as many bytes as the search from the top: the floor is the same.
+            out["search"] = out["again"] = fl.search(fname, MARKER)
+        out["rss"] = fl.rss
 
     def timed(self, p, s, steps, check, last, out, key, timeout):
         """Types steps, times the last to the page check holds; records the figure, or
@@ -326,7 +312,7 @@ class Huge:
         figures = {k for k, _, _ in FIGURES if p.can is None or k in p.can}
         out = {}
         if p.argv is None:
-            self.floor_session(p, fname, last, out, figures)
+            self.floor_session(fname, last, out, figures)
             return out
         self.session(p, fname, last, "move", out, figures, timeout)
         if "search" in figures:
@@ -423,15 +409,15 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     args.orvo = os.path.abspath(args.orvo)
     no_limit = orvo_has_no_limit(args.orvo)
-    floors = os.path.abspath(args.floors) if os.path.exists(os.path.join(args.floors, "count")) else None
-    peers = make_peers(args.orvo, floors, no_limit)
+    have_floors = floors.Floors.present(args.floors)
+    peers = make_peers(args.orvo, have_floors, no_limit)
     huge = Huge(args)
     if not no_limit:
         huge.notes.add(f"{args.orvo} --help lists no --no-limit: Orvo's rows give only its first page and memory")
     if "lnav" in args.programs:
         huge.notes.add("lnav opens a file at its end: its first page is the file's last page, and Home is typed "
                        "(untimed) before the other figures; its find again is typed once it shows both hits counted")
-    if not floors:
+    if not have_floors:
         huge.notes.add(f"no floor programs in {args.floors} (bench/run.sh builds them)")
 
     def chosen(spec):
@@ -459,7 +445,7 @@ def main():
         timeout = args.timeout if main else args.growth_timeout
         for i in range(args.runs if main else 1):
             if "floor" in names:
-                huge.capture_first_page(peers["orvo"], fname, make_files.HUGE_LINES[fname])
+                huge.capture(peers["orvo"], fname, make_files.HUGE_LINES[fname])
             for n in names:  # the programs take turns within a run
                 # Orvo's own figures are taken whole on every size; a peer's within the time-out.
                 r = huge.run_program(peers[n], fname, args.timeout if n == "orvo" else timeout)
@@ -467,10 +453,14 @@ def main():
                 print(f"{fname} run {i + 1}: {n} done", file=sys.stderr)
     med = {f: {n: {k: median([r[k] for r in rs if k in r]) for k, _, _ in FIGURES if any(k in r for r in rs)}
                for n, rs in progs.items()} for f, progs in samples.items()}
+    labels = {k: label for k, label, _ in FIGURES}
     for n, p in peers.items():
+        whys = {}
         for key, why in p.note.items():
-            if n in med.get(args.file, {}):
-                huge.notes.add(f"{p.name}, {dict((k, l) for k, l, _ in FIGURES)[key]}: {DASH} ({why})")
+            whys.setdefault(why, []).append(labels[key])
+        for why, which in whys.items():
+            if any(n in progs for progs in med.values()):
+                huge.notes.add(f"{p.name}: {DASH} for {'; '.join(which)} ({why})")
 
     when = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
     load = os.getloadavg()[0]

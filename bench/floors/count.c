@@ -5,14 +5,21 @@
 
 #include "floor.h"
 
-// The number of LF bytes in buf[0, len), 32 at a time.
-__attribute__((target("avx2,popcnt"))) static long long count_avx2(const char *buf, size_t len) {
-    const __m256i lf = _mm256_set1_epi8('\n');
+// The number of LF bytes in buf[0, len), 32 at a time: each compare's -1 bytes are taken
+// from byte counters, which are summed every 255 steps, before one can overflow.
+__attribute__((target("avx2"))) static long long count_avx2(const char *buf, size_t len) {
+    const __m256i lf = _mm256_set1_epi8('\n'), zero = _mm256_setzero_si256();
     long long count = 0;
     size_t i = 0;
-    for (; i + 32 <= len; i += 32) {
-        __m256i a = _mm256_loadu_si256((const __m256i *)(buf + i));
-        count += __builtin_popcount((uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)));
+    while (i + 32 <= len) {
+        __m256i counters = zero;
+        for (int step = 0; step < 255 && i + 32 <= len; step++, i += 32) {
+            __m256i a = _mm256_loadu_si256((const __m256i *)(buf + i));
+            counters = _mm256_sub_epi8(counters, _mm256_cmpeq_epi8(a, lf));
+        }
+        __m256i sums = _mm256_sad_epu8(counters, zero);
+        count += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) + _mm256_extract_epi64(sums, 2) +
+                 _mm256_extract_epi64(sums, 3);
     }
     for (; i < len; i++) count += buf[i] == '\n';
     return count;

@@ -13,9 +13,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-// The block the whole-file floors read at a time: large enough that a read costs little
-// beside its copy, small enough to stay in the second-level cache.
-#define FLOOR_BLOCK (1 << 20)
+// The block the whole-file floors read at a time (a build may set another): large enough
+// that a read costs little beside its copy, small enough to stay in the first caches; of
+// 64 KiB, 256 KiB and 1 MiB it was the fastest on the 6 MB file and as fast on 100 MB.
+#ifndef FLOOR_BLOCK
+#define FLOOR_BLOCK (64 << 10)
+#endif
 
 // Puts the terminal on fd 0 into raw mode, as a viewer does, so that each key arrives at
 // once and is not echoed.
