@@ -151,7 +151,9 @@ def make_peers(orvo, floors, no_limit):
         find=lambda t: [b"F", t.encode(), b"\r"],
         again=[b"\x1bOR"],
         quit=b"q",
-        numbers=lambda s, last, top: number_in(s.row(22), r"\bL ([\d,]+)(?:\s|$)") == last,
+        # The L field, however wide the status row lays it out; a mark in place of the
+        # number while the lines are being counted reads as no number.
+        numbers=lambda s, last, top: number_in(s.row(22), r"\bL\s+([\d,]+)(?:\s|$)") == last,
     )
     if no_limit:
         peers["orvo"] = Peer("orvo --no-limit", lambda f: [orvo, "--no-limit", f], ready=orvo_ready, **orvo_keys)
@@ -167,7 +169,7 @@ def make_peers(orvo, floors, no_limit):
 
 def orvo_ready(screen, top, name):
     """Orvo's status row names the top line, as run.py's check, any line number width."""
-    return "Orvo by Kirrowenna" in screen.row(23) and re.search(rf"\bT {top}\b", screen.row(22)) is not None
+    return "Orvo by Kirrowenna" in screen.row(23) and re.search(rf"\bT\s+{top}\b", screen.row(22)) is not None
 
 
 class Huge:
@@ -175,6 +177,8 @@ class Huge:
         self.args = args
         self.bench = run.Bench(args)
         self.notes = set()
+        self.timeouts = {}  # (program, file) -> the sessions a figure of which timed out
+        self.lnav_waits = []  # seconds from lnav's search to its count of both hits
         self.first_bytes = {}  # file -> path of Orvo's captured first page
         self.end_bytes = {}  # file -> path of Orvo's captured answer to End
         self.floors = os.path.abspath(args.floors)
@@ -277,7 +281,7 @@ class Huge:
                 self.timed(p, s, p.find(MARKER), shows(last), last, out, "search", timeout)
                 s.settle()
             elif kind == "again":
-                self.keys(s, p.find(AGAIN))
+                t_find = self.keys(s, p.find(AGAIN))
                 s.wait_for(self.page(p, last, shows(NEAR_TOP)), timeout)
                 s.settle()
                 while p.again_wait:
@@ -290,15 +294,15 @@ class Huge:
                     else:
                         s.wait_for(lambda screen: p.again_wait(screen) is not False, timeout)
                     s.settle()
+                if p.again_wait:
+                    self.lnav_waits.append(s.last_t - t_find)
                 self.timed(p, s, p.again, shows(last), last, out, "again", timeout)
                 s.settle()
         except run.Timeout:
             path = os.path.join(self.args.out, f"huge-timeout-{p.name.replace(' ', '')}-{fname}-{kind}.txt")
             with open(path, "w") as f:
                 f.write(s.screen.text() + "\n")
-            self.notes.add(f"{p.name}: a figure took longer than {timeout:.0f} s on {fname}; "
-                           "its session was ended there, and figures after it in the session not taken "
-                           f"(the screen in {os.path.relpath(path)})")
+            self.timeouts.setdefault((p.name, fname, timeout), []).append(kind)
         except run.Exited:
             self.notes.add(f"{p.name}: ended early on {fname}")
         rss = s.peak_rss()
@@ -363,14 +367,14 @@ def main_table(peers, med, fname):
     return "\n".join(lines)
 
 
-def growth_table(peers, growth, sizes, data):
+def growth_table(peers, growth, sizes, data, shown):
     """One row per figure and program, one column per size."""
     head = ["figure", "program"] + [f"{s} ({os.path.getsize(os.path.join(data, s)) / 1e6:,.0f} MB)" for s in sizes]
     lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     for key, label, floor_key in FIGURES:
         unit = "KiB" if key == "rss" else "ms"
         for n in ("orvo", "floor", "less", "less-n", "most", "lnav"):
-            if n not in growth:
+            if n not in growth or n not in shown:
                 continue
             cells = [label, peers[n].name] + [fmt(growth[n].get(f, {}).get(key), unit) for f in sizes]
             if all(c == DASH for c in cells[2:]):
@@ -380,7 +384,8 @@ def growth_table(peers, growth, sizes, data):
             cells = [label, "Orvo × floor"] + [
                 floor_multiple(growth["orvo"].get(f, {}).get(key), growth["floor"].get(f, {}).get(floor_key))
                 for f in sizes]
-            lines.append("| " + " | ".join(cells) + " |")
+            if any(c != DASH for c in cells[2:]):
+                lines.append("| " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
 
@@ -407,6 +412,9 @@ def main():
     ap.add_argument("--out", default=os.path.join(HERE, "out"))
     args, _ = ap.parse_known_args()  # run.sh passes on the arguments meant for run.py too
     os.makedirs(args.out, exist_ok=True)
+    for name in os.listdir(args.out):  # the screens of an earlier run's time-outs
+        if name.startswith("huge-timeout-"):
+            os.remove(os.path.join(args.out, name))
     args.orvo = os.path.abspath(args.orvo)
     no_limit = orvo_has_no_limit(args.orvo)
     have_floors = floors.Floors.present(args.floors)
@@ -462,6 +470,14 @@ def main():
             if any(n in progs for progs in med.values()):
                 huge.notes.add(f"{p.name}: {DASH} for {'; '.join(which)} ({why})")
 
+    for (name, fname, t), kinds in huge.timeouts.items():
+        which = ", ".join(f"{k} (bench/out/huge-timeout-{name.replace(' ', '')}-{fname}-{k}.txt)" for k in kinds)
+        huge.notes.add(f"{name}: a figure took longer than {t:.0f} s on {fname}, in the sessions {which}; "
+                       "each session was ended there, and its figures after that one not taken")
+    if huge.lnav_waits:
+        huge.notes.add("lnav: its find again answers from hits it found while the harness waited for them: "
+                       f"it showed both hits counted {max(huge.lnav_waits):.1f} s after the first search's Enter "
+                       "(the longest wait, over every file)")
     when = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
     load = os.getloadavg()[0]
     vers = run.versions(args.orvo)
@@ -485,7 +501,7 @@ def main():
         for f in sizes:
             for n, figs in med[f].items():
                 growth.setdefault(n, {})[f] = figs
-        g = growth_table(peers, growth, sizes, huge.bench.data)
+        g = growth_table(peers, growth, sizes, huge.bench.data, chosen(args.growth_programs))
         g += f"\n\nOne run on each file but {args.file} (medians of {args.runs} there), {when}, {run.machine()}."
         print("\n" + g)
         with open(os.path.join(args.out, "growth.md"), "w") as f:

@@ -11,6 +11,9 @@ prompt row is drawn and agrees with the page. The output is then let run dry (a 
 period) before the next key, and the bytes written in answer to the key are counted up to
 that point. Peak resident memory is the child's ru_maxrss from wait4() after it quits.
 
+When the floor programs are there (--floors, built by run.sh), they take their turn in each
+run too, and the table gives each figure of Orvo also as a multiple of its floor (floors.py).
+
 Usage: python3 bench/run.py [--runs 5] [--orvo build-bench/orvo] [--programs orvo,less,most]
 Writes bench/out/results.json (every sample) and bench/out/table.md (the table printed).
 """
