@@ -108,7 +108,7 @@ class Peer:
         self.again_wait = again_wait  # what the screen shows when find again can be typed
 
 
-def make_peers(orvo, floors, no_limit):
+def make_peers(orvo, with_floors, no_limit):
     alt = run.alt_key
     less_prompt = lambda s, top, f: run.less_ready(s, top, f)  # noqa: E731
     lnav_ready = lambda s, top, f: number_in(s.row(23), r"\bL([\d,]+)") == top - 1  # noqa: E731
@@ -161,7 +161,7 @@ def make_peers(orvo, floors, no_limit):
         why = "this Orvo has no --no-limit and reaches only the first 65000 lines"
         peers["orvo"] = Peer("orvo", lambda f: [orvo, f], ready=orvo_ready, can={"first", "rss"},
                              note={k: why for k, _, _ in FIGURES if k not in ("first", "rss")}, **orvo_keys)
-    if floors:
+    if with_floors:
         peers["floor"] = Peer("floor", None, range(0, 21), orvo_ready, end=None, goto=None, home=None, find=None,
                               again=None, quit=b"q")
     return peers

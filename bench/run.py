@@ -615,7 +615,7 @@ def table(progs, medians, figures, floor=True):
             cells.append(fmt(medians[p].get(key), unit) if p != "floor" or key in medians[p] else "—")
         for p in ratio_cols:
             o, q = medians["orvo"].get(key), medians[p].get(key)
-            cells.append(f"{o / q:.2f}" if o is not None and q else "n/a")
+            cells.append(f"{o / q:.2f}" if o is not None and q else "—" if p == "floor" else "n/a")
         if all(c in ("n/a", "—") for c in cells[1 : 1 + len(names)]):
             continue
         lines.append("| " + " | ".join(cells) + " |")

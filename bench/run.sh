@@ -33,11 +33,16 @@ rm -f "$build/orvo-bench"
 cp "$build/orvo" "$build/orvo-bench"
 
 # The floor programs: the least work of each figure, run beside Orvo (bench/floors.py).
-# Linked statically as Orvo is, or else as the system links by default.
+# Linked statically as Orvo is, or else as the system links by default; run as copies, as
+# Orvo is, for the same reason.
 mkdir -p "$build/floors"
 for floor in first_page key_answer search count; do
-    gcc -O2 -static -Wall -o "$build/floors/$floor" "$here/floors/$floor.c" 2>/dev/null ||
-        gcc -O2 -Wall -o "$build/floors/$floor" "$here/floors/$floor.c"
+    out="$build/floors/$floor"
+    gcc -O2 -static -Wall -o "$out.linked" "$here/floors/$floor.c" 2>/dev/null ||
+        gcc -O2 -Wall -o "$out.linked" "$here/floors/$floor.c"
+    rm -f "$out"
+    cp "$out.linked" "$out"
+    rm -f "$out.linked"
 done
 
 if [ $huge -eq 1 ]; then
