@@ -140,17 +140,21 @@ def write_huge(f, lines):
     lines with the number's top three digits left as HHH, which each copy fills in: the
     file goes out in blocks of about 8 MB at the speed of bytes.replace and write."""
     body = huge_bodies()
+
+    def with_line30(block):
+        # The first period: no line 0, and line NEAR_TOP holds HUGE_AGAIN.
+        block = block[block.index(b"\n") + 1 :]
+        start = block.index(f"{NEAR_TOP:08d} ".encode())
+        end = block.index(b"\n", start)
+        return block[:start] + huge_line30().encode() + block[end:]
+
     template = "".join(f"HHH{r:05d} {body[r]}\n" for r in range(HUGE_PERIOD)).encode()
-    first = template.replace(b"HHH", b"000")
-    first = first[first.index(b"\n") + 1 :]  # there is no line 0
-    start = first.index(f"{NEAR_TOP:08d} ".encode())
-    end = first.index(b"\n", start)
-    first = first[:start] + huge_line30().encode() + first[end:]
     full, rest = divmod(lines, HUGE_PERIOD)
     for q in range(full):
-        f.write(first if q == 0 else template.replace(b"HHH", f"{q:03d}".encode()))
-    tail = "".join(f"{full * HUGE_PERIOD + r:08d} {body[r]}\n" for r in range(rest) if full or r)
-    f.write(tail.encode())
+        block = template.replace(b"HHH", f"{q:03d}".encode())
+        f.write(with_line30(block) if q == 0 else block)
+    tail = "".join(f"{full * HUGE_PERIOD + r:08d} {body[r]}\n" for r in range(rest)).encode()
+    f.write(tail if full or rest <= NEAR_TOP else with_line30(tail))
     f.write((huge_last_line(lines) + "\n").encode())
 
 
