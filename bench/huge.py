@@ -130,7 +130,10 @@ def make_peers(orvo, with_floors, no_limit):
             "most", lambda f: ["most", f], range(0, 23), run.most_ready,
             end=[b"B"], goto=lambda n: [str(n).encode(), b"G"], home=[b"T"],
             find=lambda t: [b"/", t.encode(), b"\r"], again=[b"n"], quit=b"Q",
-            numbers=lambda s, last, top: f"({top}," in s.row(23),
+            # Its status line names the top line; a number there that is not the top line's
+            # is a wrong count (most's on 4 GB), given as such rather than waited out.
+            numbers=lambda s, last, top: (lambda n: n is not None and (n == top or f"a wrong line number, {n}"))(
+                number_in(s.row(23), r"\((\d+),\d+\)")),
         ),
         "lnav": Peer(
             "lnav", lambda f: ["lnav", f], range(2, 22), lnav_ready,
@@ -226,13 +229,22 @@ class Huge:
             out["search"] = out["again"] = fl.search(fname, MARKER)
         out["rss"] = fl.rss
 
-    def timed(self, p, s, steps, check, last, out, key, timeout):
+    def timed(self, p, s, steps, check, last, out, key, timeout, fname=""):
         """Types steps, times the last to the page check holds; records the figure, or
         "> timeout" and raises run.Timeout."""
+        before = self.top(p, s.screen, last)
         t0 = self.keys(s, steps)
         try:
             t1 = s.wait_for(self.page(p, last, check), timeout)
         except run.Timeout:
+            # A page of other lines than the one asked for is a wrong answer, not a slow one
+            # (a program still at work shows the page it had).
+            top = self.top(p, s.screen, last)
+            if top is not None and top != before:
+                out[key] = f"wrong (line {top} on top)"
+                label = dict((k, lab) for k, lab, _ in FIGURES)[key]
+                self.notes.add(f"{p.name}: on {fname}, {label} showed the page of line {top} on top, a wrong one")
+                return t0
             out[key] = f"> {timeout:.0f} s"
             raise
         out[key] = (t1 - t0) * 1000.0
@@ -257,7 +269,7 @@ class Huge:
                 s.wait_for(self.page(p, last, lambda top: top == 1), timeout)
                 s.settle()
             if kind == "move" and "end" in figures:
-                t0 = self.timed(p, s, p.end, shows(last), last, out, "end", timeout)
+                t0 = self.timed(p, s, p.end, shows(last), last, out, "end", timeout, fname)
                 if "end_numbers" in figures and p.numbers is not None:
                     if p.numbers_keys:
                         s.send(p.numbers_keys[0])
@@ -266,19 +278,24 @@ class Huge:
                         # The numbers may have come with the page, before this wait began.
                         t1 = s.last_t if named(s.screen) else s.wait_for(named, timeout)
                         out["end_numbers"] = (t1 - t0) * 1000.0
+                        wrong = named(s.screen)
+                        if isinstance(wrong, str):
+                            out["end_numbers"] = "wrong"
+                            self.notes.add(f"{p.name}: on {fname}, End's line number is {wrong} "
+                                           f"for the top line {self.top(p, s.screen, last)}")
                     except run.Timeout:
                         out["end_numbers"] = f"> {timeout:.0f} s"
                         raise
                 s.settle()
                 middle = last // 2
                 if "goto" in figures:
-                    self.timed(p, s, p.goto(middle), shows(middle), last, out, "goto", timeout)
+                    self.timed(p, s, p.goto(middle), shows(middle), last, out, "goto", timeout, fname)
                     s.settle()
                 if "home" in figures:
-                    self.timed(p, s, p.home, lambda top: top == 1, last, out, "home", timeout)
+                    self.timed(p, s, p.home, lambda top: top == 1, last, out, "home", timeout, fname)
                     s.settle()
             elif kind == "search":
-                self.timed(p, s, p.find(MARKER), shows(last), last, out, "search", timeout)
+                self.timed(p, s, p.find(MARKER), shows(last), last, out, "search", timeout, fname)
                 s.settle()
             elif kind == "again":
                 t_find = self.keys(s, p.find(AGAIN))
@@ -296,7 +313,7 @@ class Huge:
                     s.settle()
                 if p.again_wait:
                     self.lnav_waits.append(s.last_t - t_find)
-                self.timed(p, s, p.again, shows(last), last, out, "again", timeout)
+                self.timed(p, s, p.again, shows(last), last, out, "again", timeout, fname)
                 s.settle()
         except run.Timeout:
             path = os.path.join(self.args.out, f"huge-timeout-{p.name.replace(' ', '')}-{fname}-{kind}.txt")
