@@ -31,8 +31,8 @@ static inline void floor_raw(void) {
 }
 
 // Writes all of buf to fd 1.
-static inline void floor_write(const void *buf, size_t len) {
-    const char *p = (const char *)buf;
+static inline void floor_write(const void* buf, size_t len) {
+    const char* p = (const char*)buf;
     while (len > 0) {
         ssize_t n = write(1, p, len);
         if (n <= 0) exit(1);
@@ -42,14 +42,14 @@ static inline void floor_write(const void *buf, size_t len) {
 }
 
 // Reads the whole of a small file (the captured bytes of an answer) into memory.
-static inline char *floor_slurp(const char *path, size_t *len) {
+static inline char* floor_slurp(const char* path, size_t* len) {
     int fd = open(path, O_RDONLY);
     if (fd < 0) {
         perror(path);
         exit(2);
     }
     off_t size = lseek(fd, 0, SEEK_END);
-    char *buf = (char *)malloc((size_t)size + 1);
+    char* buf = (char*)malloc((size_t)size + 1);
     if (buf == NULL || pread(fd, buf, (size_t)size, 0) != size) exit(2);
     close(fd);
     *len = (size_t)size;
@@ -65,7 +65,7 @@ static inline int floor_key(void) {
 
 // Writes the answer "<what> <value> <press>" on a cleared screen, the press number
 // telling the harness that this answer is the new one.
-static inline void floor_report(const char *what, long long value, int press) {
+static inline void floor_report(const char* what, long long value, int press) {
     char line[128];
     int n = snprintf(line, sizeof line, "\033[H\033[2J%s %lld #%d#\r\n", what, value, press);
     floor_write(line, (size_t)n);
