@@ -16,6 +16,12 @@
   big1g.txt    1 GiB of lines like those of varied.txt (its first 64999 lines, repeated).
   oneline.txt  one line of 100 MiB, ended by CR LF.
 
+With --huge, the files for any size (huge10m.txt, huge100m.txt, huge1g.txt, huge4g.txt):
+  HUGE_LINES lines each (125 thousand to 50 million, about 80 bytes a line, LF ends), every
+  line its number in eight digits, a blank and words (1 to 150 characters of them). Only
+  the last line holds HUGE_MARKER; HUGE_AGAIN is on line NEAR_TOP and on the last line. The
+  4 GB file is left out, with a note, when the disk has not room for it.
+
 The files are made from a fixed seed, so every run and every machine gets the same bytes.
 A file that already holds the right bytes is left alone.
 """
@@ -85,6 +91,91 @@ def equal_lines():
     return [f"{n:06d} " + "".join(rng.choice(letters) for _ in range(63)) for n in range(1, LINES + 1)]
 
 
+HUGE_LINES = {"huge10m.txt": 125_000, "huge100m.txt": 1_250_000, "huge1g.txt": 12_500_000, "huge4g.txt": 50_000_000}
+HUGE_MARKER = "ZQXJ_HUGE_END"  # on the last line of each huge file only
+HUGE_AGAIN = "ZQXJ_AGAIN"  # on line NEAR_TOP and on the last line, for find again
+HUGE_PERIOD = 100_000  # the words of line n are those of line n % HUGE_PERIOD
+
+
+def huge_last_line(lines):
+    """The text of the last line of a huge file of the given number of lines."""
+    return f"{lines:08d} the last line holds {HUGE_MARKER} and {HUGE_AGAIN}, nothing after it"
+
+
+def huge_size(lines):
+    """The size in bytes of the huge file of the given number of lines, without making it."""
+    body = huge_bodies()
+    total = sum(9 + len(b) + 1 for b in body) * (lines // HUGE_PERIOD)
+    total += sum(9 + len(body[r]) + 1 for r in range(lines % HUGE_PERIOD))
+    total -= 9 + len(body[0]) + 1  # there is no line 0
+    total += len(huge_last_line(lines)) + 1
+    total += len(huge_line30()) - (9 + len(body[NEAR_TOP]))
+    return total
+
+
+def huge_line30():
+    return f"{NEAR_TOP:08d} the first {HUGE_AGAIN} is here"
+
+
+_bodies = None
+
+
+def huge_bodies():
+    """The words after the number of each line of a period, by line number modulo HUGE_PERIOD."""
+    global _bodies
+    if _bodies is None:
+        rng = random.Random(4096)
+        _bodies = []
+        for _ in range(HUGE_PERIOD):
+            length = rng.randint(1, 139)  # a mean of 70, lines of 80 bytes on the average
+            text = ""
+            while len(text) < length:
+                text += rng.choice(WORDS) + " "
+            _bodies.append(text[:length].rstrip(" ") or "x")
+    return _bodies
+
+
+def write_huge(f, lines):
+    """Writes a huge file of the given number of lines to f. One block holds a period of
+    lines with the number's top three digits left as HHH, which each copy fills in: the
+    file goes out in blocks of about 8 MB at the speed of bytes.replace and write."""
+    body = huge_bodies()
+
+    def with_line30(block):
+        # The first period: no line 0, and line NEAR_TOP holds HUGE_AGAIN.
+        block = block[block.index(b"\n") + 1 :]
+        start = block.index(f"{NEAR_TOP:08d} ".encode())
+        end = block.index(b"\n", start)
+        return block[:start] + huge_line30().encode() + block[end:]
+
+    template = "".join(f"HHH{r:05d} {body[r]}\n" for r in range(HUGE_PERIOD)).encode()
+    full, rest = divmod(lines, HUGE_PERIOD)
+    for q in range(full):
+        block = template.replace(b"HHH", f"{q:03d}".encode())
+        f.write(with_line30(block) if q == 0 else block)
+    tail = "".join(f"{full * HUGE_PERIOD + r:08d} {body[r]}\n" for r in range(rest)).encode()
+    f.write(tail if full or rest <= NEAR_TOP else with_line30(tail))
+    f.write((huge_last_line(lines) + "\n").encode())
+
+
+def make_huge(out, made):
+    """Makes the huge files that are missing, the 4 GB one only when the disk has room."""
+    for name, lines in HUGE_LINES.items():
+        path = os.path.join(out, name)
+        size = huge_size(lines)
+        head = f"{1:08d} {huge_bodies()[1]}\n".encode()
+        if not (os.path.exists(path) and os.path.getsize(path) == size):
+            st = os.statvfs(out)
+            free = st.f_bavail * st.f_frsize
+            if free < size + (1 << 30):
+                print(f"  {name}: skipped, {free >> 20} MiB free where it needs {size >> 20} MiB and 1 GiB to spare")
+                continue
+        if write_if_needed(path, size, lambda f, n=lines: write_huge(f, n), head):
+            made.append(name)
+        if os.path.getsize(path) != size:
+            raise SystemExit(f"{name}: made {os.path.getsize(path)} bytes, meant {size}")
+
+
 def write_if_needed(path, size, produce, head):
     """Writes path through produce(f) unless it already exists with the given size and
     beginning with the bytes head."""
@@ -104,6 +195,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--out", default=os.path.join(here, "data"))
     parser.add_argument("--no-big", action="store_true", help="skip the 1 GiB and 100 MiB files")
+    parser.add_argument("--huge", action="store_true", help="make the files of 10 MB to 4 GB too")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
@@ -154,10 +246,13 @@ def main():
         if write_if_needed(os.path.join(args.out, "oneline.txt"), mib100, one, b"000001 " + pattern):
             made.append("oneline.txt")
 
+    if args.huge:
+        make_huge(args.out, made)
+
     for name in sorted(os.listdir(args.out)):
         if name.endswith(".txt"):
             size = os.path.getsize(os.path.join(args.out, name))
-            print(f"  {name:12} {size:>12,} bytes{'  (made now)' if name in made else ''}")
+            print(f"  {name:12} {size:>14,} bytes{'  (made now)' if name in made else ''}")
     return 0
 
 

@@ -11,6 +11,9 @@ prompt row is drawn and agrees with the page. The output is then let run dry (a 
 period) before the next key, and the bytes written in answer to the key are counted up to
 that point. Peak resident memory is the child's ru_maxrss from wait4() after it quits.
 
+When the floor programs are there (--floors, built by run.sh), they take their turn in each
+run too, and the table gives each figure of Orvo also as a multiple of its floor (floors.py).
+
 Usage: python3 bench/run.py [--runs 5] [--orvo build-bench/orvo] [--programs orvo,less,most]
 Writes bench/out/results.json (every sample) and bench/out/table.md (the table printed).
 """
@@ -35,6 +38,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from vt import Screen  # noqa: E402
+
+# Run as a script, this module is __main__: floors.py's "import run" is to find it, not a copy.
+sys.modules.setdefault("run", sys.modules[__name__])
+import floors  # noqa: E402
 
 COLS, ROWS = 80, 25
 LINES = 65000
@@ -84,6 +91,7 @@ class Session:
         os.close(slave)
         os.set_blocking(master, False)
         self.pid, self.fd = pid, master
+        self.record = None  # a list to keep every chunk read in, when the caller sets one
         self.rusage = None
         self.status = None
 
@@ -111,6 +119,8 @@ class Session:
                 break
             self.pending.append((time.perf_counter(), data))
             self.total += len(data)
+            if self.record is not None:
+                self.record.append(data)
         return True
 
     def _process(self, pred):
@@ -321,6 +331,51 @@ def make_programs(orvo_path):
             home=[b"T"],
         ),
     }
+
+
+# ----- the floors ------------------------------------------------------------------------
+class FloorRun:
+    """The floor programs' figures, beside Orvo's in the same run: the first page of a
+    file (one pread and Orvo's own first-page bytes), a key answered with the bytes Orvo
+    writes for it (End, PgDn, Down), and the whole file read and searched or its lines
+    counted (the searches; End typed at once, which waits for the count ahead)."""
+
+    def __init__(self, bench, orvo, args):
+        self.bench, self.args = bench, args
+        self.fl = floors.Floors(bench, os.path.abspath(args.floors), args.timeout)
+        out, data = args.out, bench.data
+        argv = orvo.argv
+        self.page = {}
+        self.answer = {}
+        names = ["varied.txt"] + ([] if args.no_big else ["big1g.txt", "oneline.txt"])
+        for fname in names:
+            last = 1 if fname == "oneline.txt" else None if fname == "big1g.txt" else LINES
+            self.page[fname] = floors.capture(bench, argv(fname), fname, last, out)[0]
+        for what, keys in (("end", orvo.end), ("pgdn", orvo.pgdn), ("down", orvo.down * 2)):
+            path = floors.capture(bench, argv("varied.txt"), "varied.txt", LINES, out, keys)[1]
+            self.answer[what] = os.path.join(out, f"answer-{what}.bin")
+            os.replace(path, self.answer[what])
+        self.data = data
+
+    def run_once(self):
+        fl, a = self.fl, self.args
+        r = {"first": fl.first_page("varied.txt", self.page["varied.txt"], LINES)}
+        if not a.no_big:
+            r["big_first"] = fl.first_page("big1g.txt", self.page["big1g.txt"], None)
+            r["line_first"] = fl.first_page("oneline.txt", self.page["oneline.txt"], 1)
+        for what in ("end", "pgdn", "down"):
+            key = b"\x1b[F" if what == "end" else b"\x1b[6~" if what == "pgdn" else b"\x1b[B"
+            times = fl.keys(self.answer[what], key, 1 if what == "end" else a.repeat)
+            r[what] = statistics.median(times)
+        r["end_at_once"] = fl.count("varied.txt")
+        marker = fl.search("varied.txt", MARKER)
+        numbered = fl.search("numbered.txt", NUMBERED_NEEDLE)
+        for case in ("blind", "exact"):
+            # Find again reads as many bytes as the search from the top: the floor is the same.
+            r[f"search_{case}"] = r[f"again_{case}"] = marker
+            r[f"num_search_{case}"] = r[f"num_again_{case}"] = numbered
+        r["rss"] = fl.rss
+        return r
 
 
 # ----- the figures -----------------------------------------------------------------------
@@ -548,20 +603,20 @@ def versions(orvo_path):
     return out
 
 
-def table(progs, medians, figures):
-    names = [p for p in ("orvo", "less", "most") if p in progs]
+def table(progs, medians, figures, floor=True):
+    names = [p for p in ("orvo", "less", "most", "floor") if p in progs and (floor or p != "floor")]
     head = ["figure"] + [progs[p].name for p in names]
     ratio_cols = [p for p in names if p != "orvo"] if "orvo" in names else []
-    head += [f"Orvo / {progs[p].name}" for p in ratio_cols]
+    head += ["Orvo × floor" if p == "floor" else f"Orvo / {progs[p].name}" for p in ratio_cols]
     lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     for key, label, unit in figures:
         cells = [label]
         for p in names:
-            cells.append(fmt(medians[p].get(key), unit))
+            cells.append(fmt(medians[p].get(key), unit) if p != "floor" or key in medians[p] else "—")
         for p in ratio_cols:
             o, q = medians["orvo"].get(key), medians[p].get(key)
-            cells.append(f"{o / q:.2f}" if o is not None and q else "n/a")
-        if all(c == "n/a" for c in cells[1 : 1 + len(names)]):
+            cells.append(f"{o / q:.2f}" if o is not None and q else "—" if p == "floor" else "n/a")
+        if all(c in ("n/a", "—") for c in cells[1 : 1 + len(names)]):
             continue
         lines.append("| " + " | ".join(cells) + " |")
     return "\n".join(lines)
@@ -582,6 +637,8 @@ def main():
                     help="run the programs and the harness at this niceness increment (root may give a negative one)")
     ap.add_argument("--repeat", type=int, default=10, help="PgDn and Down presses per session")
     ap.add_argument("--no-big", action="store_true", help="skip the 1 GiB and 100 MiB files")
+    ap.add_argument("--floors", default=os.path.join(os.path.dirname(HERE), "build-bench", "floors"),
+                    help="the folder of the floor programs (bench/floors, built by run.sh)")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     args.orvo = os.path.abspath(args.orvo)
@@ -608,11 +665,15 @@ def main():
             while f.read(1 << 24):
                 pass
 
+    floor = None
+    if "orvo" in progs and floors.Floors.present(args.floors):
+        floor = FloorRun(bench, progs["orvo"], args)
+        progs["floor"] = Program("floor", None, range(0, 21), None, *([None] * 6))
     samples = {p: [] for p in progs}
     for i in range(args.warmup + args.runs):
         timed = i >= args.warmup
         for p in progs:  # interleaved, so that load on the machine hits every program alike
-            r = bench.run_once(progs[p])
+            r = floor.run_once() if p == "floor" else bench.run_once(progs[p])
             if timed:
                 samples[p].append(r)
         label = f"run {i - args.warmup + 1}/{args.runs}" if timed else f"warm-up {i + 1}/{args.warmup}"
@@ -635,8 +696,11 @@ def main():
     text = table(progs, medians, FIGURES) + "\n\n" + note
     if "n/a" in text:
         text += "\nn/a: the program did not show the result within the time-out (see the notes below)."
+    if floor:
+        text += ("\nfloor: the least work of each answer, by the programs of bench/floors (see bench/README.md); "
+                 "Orvo × floor is Orvo's median over the floor's.")
     text += "\n\nThe same timings, to the last byte of the answer (status and prompt rows included):\n\n"
-    text += table(progs, medians, SETTLED)
+    text += table(progs, medians, SETTLED, floor=False)
     if bench.failures:
         text += "\n\nNotes:\n" + "\n".join(f"- {f}" for f in sorted(set(bench.failures)))
     print(text)

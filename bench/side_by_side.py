@@ -3,7 +3,7 @@
 
     python3 bench/side_by_side.py [--key down|pgdn|search|again|end-at-once] [--presses 300]
                                   [--gap 0.1] [--exact] [--file NAME]
-                                  [--programs orvo,less,most] [--orvo build-bench/orvo]
+                                  [--programs orvo,less,most,floor] [--orvo build-bench/orvo]
                                   [--also NAME=PATH ...]
 
 run.py gives each program its own sessions one after the other, so a change of load on the
@@ -24,7 +24,9 @@ each press in a session of its own. --exact makes the searches regard letter cas
 most -c) instead of not (Orvo F, less -I).
 
 Prints each program's median and quartiles, and the median of its press-by-press ratio to
-the first program.
+the first program. The name floor in --programs adds the floor of the figure (floors.py): a
+key answered with Orvo's own bytes for it (down, pgdn, timed to their last byte), the
+whole file counted (end-at-once) or searched (search, again), in a fresh process a press.
 """
 
 import argparse
@@ -34,6 +36,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import floors  # noqa: E402
 import run  # noqa: E402
 
 # The file each figure uses unless --file names another, and the texts looked for.
@@ -41,6 +44,41 @@ DEFAULT_FILE = {"down": "varied.txt", "pgdn": "varied.txt", "search": "varied.tx
                 "again": "again.txt", "end-at-once": "varied.txt"}
 SEARCH_TEXT = {"varied.txt": run.MARKER, "numbered.txt": run.NUMBERED_NEEDLE}
 AGAIN_TEXT = {"again.txt": run.MARKER, "numbered.txt": run.AGAIN_NEEDLE}
+
+
+class Floor:
+    """The floor of the figure, its turn taken with the programs': a key answered with the
+    bytes Orvo writes for it (down, pgdn), or in a fresh process the whole file counted
+    (end-at-once: what End waits for there) or searched (search, again)."""
+
+    def __init__(self, bench, args, fname, exact, orvo):
+        self.fl = floors.Floors(bench, os.path.abspath(args.floors))
+        self.key, self.fname, self.gap, self.session = args.key, fname, args.gap, None
+        if self.key in ("down", "pgdn"):
+            keys = orvo.down * 2 if self.key == "down" else orvo.pgdn
+            self.answer = floors.capture(bench, orvo.argv(fname), fname, run.LINES, args.out, keys)[1]
+            with open(self.answer, "rb") as f:
+                self.size = len(f.read())
+            self.session = self.fl._ready(["key_answer", self.answer])
+        # Find again's floor reads as far as the search from the top, in the file without
+        # the first hit (varied.txt for again.txt; on numbered.txt, the text of line 64999).
+        if self.key == "again":
+            self.fname = "varied.txt" if fname == "again.txt" else fname
+        self.text = SEARCH_TEXT.get(self.fname, run.MARKER)
+
+    def press(self):
+        if self.session:
+            t0 = self.session.send(b"\x1b[B" if self.key == "down" else b"\x1b[6~")
+            t1 = floors.wait_bytes(self.session, self.size, 30.0)
+            self.session.settle(self.gap)
+            return (t1 - t0) * 1000.0
+        if self.key == "end-at-once":
+            return self.fl.count(self.fname)
+        return self.fl.search(self.fname, self.text)
+
+    def close(self):
+        if self.session:
+            self.fl._close(self.session)
 
 
 def main():
@@ -54,14 +92,18 @@ def main():
     ap.add_argument("--orvo", default=os.path.join(os.path.dirname(HERE), "build-bench", "orvo"))
     ap.add_argument("--also", action="append", default=[], metavar="NAME=PATH")
     ap.add_argument("--data", default=os.path.join(HERE, "data"))
+    ap.add_argument("--floors", default=os.path.join(os.path.dirname(HERE), "build-bench", "floors"),
+                    help="the floor programs, for the program name floor")
+    ap.add_argument("--out", default="/tmp")
     args = ap.parse_args()
     fname = args.file or DEFAULT_FILE[args.key]
 
     class Options:
-        data, out, timeout = args.data, "/tmp", 30.0
+        data, out, timeout = args.data, args.out, 30.0
 
     bench = run.Bench(Options)
-    chosen = [(name, run.make_programs(os.path.abspath(args.orvo))[name]) for name in args.programs.split(",")]
+    names = args.programs.split(",")
+    chosen = [(name, run.make_programs(os.path.abspath(args.orvo))[name]) for name in names if name != "floor"]
     for spec in args.also:
         name, path = spec.split("=", 1)
         chosen.append((name, run.make_programs(os.path.abspath(path))["orvo"]))
@@ -139,9 +181,15 @@ def main():
 
     # A session per program for the whole run, or (End at once) a fresh one per press.
     fresh = args.key == "end-at-once"
+    floor = None
+    if "floor" in names:
+        floor = Floor(bench, args, fname, exact, run.make_programs(os.path.abspath(args.orvo))["orvo"])
+        chosen.insert(names.index("floor"), ("floor", floor))
     sessions = {}
     if not fresh:
         for name, prog in chosen:
+            if name == "floor":
+                continue
             s = bench.start(prog, fname, exact)
             first_page(prog, s, False)
             sessions[name] = s
@@ -150,7 +198,9 @@ def main():
         for i in range(args.presses):
             k = i % len(chosen)
             for name, prog in chosen[k:] + chosen[:k]:
-                if fresh:
+                if name == "floor":
+                    times[name].append(floor.press())
+                elif fresh:
                     s = bench.start(prog, fname, exact)
                     first_page(prog, s, True)
                     times[name].append(press(name, prog, s))
@@ -158,6 +208,8 @@ def main():
                 else:
                     times[name].append(press(name, prog, sessions[name]))
     finally:
+        if floor:
+            floor.close()
         for name, prog in chosen:
             if name in sessions:
                 sessions[name].close(prog.quit)
