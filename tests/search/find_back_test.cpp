@@ -47,8 +47,8 @@ class find_back_test : public viewer_test {
 struct back_case {
     const char* what;
     keys script;
-    int hit;  // the line highlighted
-    int row;  // its row
+    int hit; // the line highlighted
+    int row; // its row
 };
 
 // The hits lie in two stretches of lines: 5, 100 and 2500, 2600 with the page at 2700.
@@ -61,8 +61,8 @@ TEST_F(find_back_test, question_mark_finds_the_nearest_hit_above_and_n_goes_on_u
         {"N turns downward once",
          keys().go_to(2700).find(key_question, "mark").press(key_n).press(key_N), 2600, 8},
         {"n after N goes upward again",
-         keys().go_to(2700).find(key_question, "mark").press(key_n).press(key_N).press(key_n),
-         2500, 8},
+         keys().go_to(2700).find(key_question, "mark").press(key_n).press(key_N).press(key_n), 2500,
+         8},
         {"/ then N searches backward from the hit",
          keys().go_to(2550).find(key_slash, "mark").press(key_N), 2500, 8},
         {"a hit just above the page", keys().go_to(101).find(key_question, "mark"), 100, 8},
