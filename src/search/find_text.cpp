@@ -354,7 +354,7 @@ stretch_hit last_hit_in_stretch(line_no from, line_no to) {
     seek_entry(from);
     for (line_no k = from; k < to;) {
         // With --utf8 the bytes in the buffer are not the characters the text is compared with.
-        const int m = showing_utf8() ? 0 : look_ahead(k, to - k);
+        const int m = showing_utf8() ? 0 : look_ahead_counted(k, to - k);
         if (m > 0) {
             if (key_free_polls(m) < m) return {0, {}, true};
             for (ahead_match a = match_ahead(m, 0); a.line >= 0; a = match_ahead(m, a.line + 1))
@@ -377,6 +377,7 @@ stretch_hit last_hit_in_stretch(line_no from, line_no to) {
 // page shown afterwards.
 line_no search_lines_back(line_no s) {
     const line_no began = vs.bottom_line;
+    count_ahead_check();
     progress_scope progress;
     for (line_no to = s; to > 0;) {
         progress_show(vs.view_fp);

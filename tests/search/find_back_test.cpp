@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/palette.h"
+#include "console/tunables.h"
 #include "support/viewer_fixture.h"
 
 namespace {
@@ -51,27 +52,30 @@ struct back_case {
     int row; // its row
 };
 
-// The hits lie in two stretches of lines: 5, 100 and 2500, 2600 with the page at 2700.
+// The hits lie in two stretches of the lines the search reads back at a time: 5, 100 and
+// the stretch's last line s in the first, s + 400 and s + 500 in the next, where the
+// search begins from the page of s + 600.
 TEST_F(find_back_test, question_mark_finds_the_nearest_hit_above_and_n_goes_on_upward) {
+    const int s = static_cast<int>(back_search_lines);
+    const keys from_below = keys().go_to(s + 600).find(key_question, "mark");
     const back_case cases[] = {
-        {"? from the page of 2700", keys().go_to(2700).find(key_question, "mark"), 2600, 8},
-        {"n goes on upward", keys().go_to(2700).find(key_question, "mark").press(key_n), 2500, 8},
-        {"n again, a stretch further back",
-         keys().go_to(2700).find(key_question, "mark").press(key_n).press(key_n), 100, 8},
-        {"N turns downward once",
-         keys().go_to(2700).find(key_question, "mark").press(key_n).press(key_N), 2600, 8},
-        {"n after N goes upward again",
-         keys().go_to(2700).find(key_question, "mark").press(key_n).press(key_N).press(key_n), 2500,
-         8},
+        {"? from the page below", from_below, s + 500, 8},
+        {"n goes on upward", keys(from_below).press(key_n), s + 400, 8},
+        {"n again, a stretch further back", keys(from_below).press(key_n).press(key_n), s, 8},
+        {"n once more", keys(from_below).press(key_n).press(key_n).press(key_n), 100, 8},
+        {"N turns downward once", keys(from_below).press(key_n).press(key_N), s + 500, 8},
+        {"n after N goes upward again", keys(from_below).press(key_n).press(key_N).press(key_n),
+         s + 400, 8},
         {"/ then N searches backward from the hit",
-         keys().go_to(2550).find(key_slash, "mark").press(key_N), 2500, 8},
+         keys().go_to(s + 450).find(key_slash, "mark").press(key_N), s + 400, 8},
+        {"a hit on the line above a stretch", keys().go_to(s + 2).find(key_question, "mark"), s, 8},
         {"a hit just above the page", keys().go_to(101).find(key_question, "mark"), 100, 8},
         {"a hit near the top on its own row", keys().go_to(60).find(key_question, "mark"), 5, 5},
         {"n from a hit on the page", keys().go_to(101).find(key_question, "mark").press(key_n), 5,
          5},
         {"? from the page that holds the text", keys().go_to(95).find(key_question, "mark"), 5, 5},
     };
-    file(marked_lines(3000, {5, 100, 2500, 2600}));
+    file(marked_lines(s + 1000, {5, 100, s, s + 400, s + 500}));
     // The sparse index of --no-limit, and --utf8's line-by-line reading, find the same.
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{}, {"--no-limit"}, {"--utf8"}}) {
