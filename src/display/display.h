@@ -89,15 +89,6 @@ struct ahead_match {
     int len = 0;
 };
 ahead_match find_ahead(int k, std::string_view text, bool fold, int first = 0);
-// A test of one display line's text, its bytes up to its first NUL without its line end
-// (an LF, a CR, or CR LF): whether it holds a match, and where that begins and how long
-// it is.
-using line_test = bool (*)(std::string_view text, size_t& pos, size_t& len);
-// The line's text as a line_test takes it: bytes cut at the first NUL, the line end left
-// out.
-std::string_view line_text(std::string_view bytes);
-// As find_ahead, the lines from the first-th on each handed to test on its own.
-ahead_match find_ahead_by(int k, line_test test, int first = 0);
 // look_ahead for a reader that has called count_ahead_check: the lines after count come
 // from the count ahead where it has them (all but its last line counted, which is left
 // to be read), as far as they end inside the stream's buffer; else look_ahead finds them.

@@ -239,25 +239,6 @@ ahead_match find_ahead(int k, std::string_view text, bool fold, int first) {
     return {};
 }
 
-std::string_view line_text(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\0'));
-    if (bytes.ends_with('\n')) bytes.remove_suffix(1);
-    if (bytes.ends_with('\r')) bytes.remove_suffix(1);
-    return bytes;
-}
-
-ahead_match find_ahead_by(int k, line_test test, int first) {
-    const int32_t* ends = vs.ahead_ends;
-    for (int j = std::max(first, 0); j < k; ++j) {
-        const int32_t start = j > 0 ? ends[j - 1] : 0;
-        size_t pos = 0;
-        size_t len = 0;
-        if (test(line_text(dos_held_span(vs.view_fp, start, ends[j])), pos, len))
-            return {j, static_cast<int>(pos), static_cast<int>(len)};
-    }
-    return {};
-}
-
 bool read_to_line(line_no& count, line_no target, last_line_rule rule) {
     // No look at the keyboard flushes the screen while this reads: the status area with
     // "(*Reading*)" is shown before the read, not with the page after it.

@@ -253,7 +253,7 @@ bool line_holds_text(match_place& at) {
 
 // Which of the first k lines look_ahead found, from the first-th on, holds the text first.
 ahead_match match_ahead(int k, int first) {
-    if (by_pattern) return find_ahead_by(k, pattern_find, first);
+    if (by_pattern) return pattern_find_ahead(k, first);
     return find_ahead(k, vs.search_text, case_blind(), first);
 }
 

@@ -67,6 +67,7 @@ TEST_F(regex_search_test, a_pattern_is_found_within_one_display_line_with_its_ow
         {90, "tail word"},
         {91, "head word"},
         {100, cut + "abc then more"},
+        {85, std::string("nul fox\0 tail", 13)},
     };
     const pattern_case cases[] = {
         {"case-blind for F", key_F, "quick.*fox", 50, "5-19"},
@@ -76,6 +77,7 @@ TEST_F(regex_search_test, a_pattern_is_found_within_one_display_line_with_its_ow
         {"^ anchors at the line's start", key_F, "^064999", 70, "1-6"},
         {"literal text goes the literal way", key_F, "064999", 40, "3-8"},
         {"$ anchors before the line end", key_F, "fox$", 80, "15-17"},
+        {"a NUL ends the line", key_F, "nul fox$", 85, "1-7"},
         {"no match across a line end", key_F, "tail\\s+word\\s+head", 0, ""},
         {"nor across a cut line", key_F, "ab.", 0, ""},
         {"^ at a cut line's start", key_F, "^c then", 101, "1-6"},
