@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times one figure for several programs open side by side, the keys typed to each in turn.
 
-    python3 bench/side_by_side.py [--key down|pgdn|search|again|end-at-once] [--presses 300]
+    python3 bench/side_by_side.py [--key down|pgdn|search|again|end-at-once|back|regex|anchored]
+                                  [--presses 300]
                                   [--gap 0.1] [--exact] [--file NAME]
                                   [--programs orvo,less,most,floor] [--orvo build-bench/orvo]
                                   [--also NAME=PATH ...]
@@ -20,8 +21,11 @@ others until the page shows, as in run.py): down and pgdn on varied.txt; search,
 text on the last line (varied.txt, or 064999 on numbered.txt); again, find again from the
 hit on line 30 to the last line (again.txt, or 065000 on numbered.txt), the first search
 typed untimed before each press; end-at-once, End typed the moment the first page shows,
-each press in a session of its own. --exact makes the searches regard letter case (Orvo S,
-most -c) instead of not (Orvo F, less -I).
+each press in a session of its own; back, from the last page a search backward (?) for
+the text on the first line (Orvo with --less-keys); regex and anchored, the search from
+the first page for a pattern that only the last line matches (last.*MARK on varied.txt)
+and for ^064999 on numbered.txt (Orvo with --regex; most has no patterns, so not most). --exact makes the searches regard
+letter case (Orvo S, most -c) instead of not (Orvo F, less -I).
 
 Prints each program's median and quartiles, and the median of its press-by-press ratio to
 the first program. The name floor in --programs adds the floor of the figure (floors.py): a
@@ -41,8 +45,15 @@ import run  # noqa: E402
 
 # The file each figure uses unless --file names another, and the texts looked for.
 DEFAULT_FILE = {"down": "varied.txt", "pgdn": "varied.txt", "search": "varied.txt",
-                "again": "again.txt", "end-at-once": "varied.txt"}
+                "again": "again.txt", "end-at-once": "varied.txt", "back": "varied.txt",
+                "regex": "varied.txt", "anchored": "numbered.txt"}
 SEARCH_TEXT = {"varied.txt": run.MARKER, "numbered.txt": run.NUMBERED_NEEDLE}
+# The first line's number, only there; the patterns only the last line (or line 64999) matches.
+BACK_TEXT = "000001"
+PATTERN = {"regex": {"varied.txt": "last.*MARK"}, "anchored": {"numbered.txt": "^" + run.NUMBERED_NEEDLE}}
+# Orvo's options for the keys that need them.
+ORVO_OPTIONS = {"back": ["--less-keys"], "regex": ["--regex"], "anchored": ["--regex"]}
+SEARCHES = ("search", "again", "back", "regex", "anchored")
 AGAIN_TEXT = {"again.txt": run.MARKER, "numbered.txt": run.AGAIN_NEEDLE}
 
 
@@ -88,7 +99,7 @@ def main():
     ap.add_argument("--gap", type=float, default=0.1, help="seconds of quiet after each answer")
     ap.add_argument("--exact", action="store_true", help="searches regard letter case")
     ap.add_argument("--file", default=None)
-    ap.add_argument("--programs", default="orvo,less,most")
+    ap.add_argument("--programs", default=None, help="orvo,less,most (orvo,less for the patterns)")
     ap.add_argument("--orvo", default=os.path.join(os.path.dirname(HERE), "build-bench", "orvo"))
     ap.add_argument("--also", action="append", default=[], metavar="NAME=PATH")
     ap.add_argument("--data", default=os.path.join(HERE, "data"))
@@ -102,12 +113,16 @@ def main():
         data, out, timeout = args.data, args.out, 30.0
 
     bench = run.Bench(Options)
-    names = args.programs.split(",")
+    # most searches for the text as it is, so the patterns are timed against less alone.
+    names = (args.programs or ("orvo,less" if args.key in PATTERN else "orvo,less,most")).split(",")
     chosen = [(name, run.make_programs(os.path.abspath(args.orvo))[name]) for name in names if name != "floor"]
     for spec in args.also:
         name, path = spec.split("=", 1)
         chosen.append((name, run.make_programs(os.path.abspath(path))["orvo"]))
-    exact = args.exact if args.key in ("search", "again") else None
+    for _, prog in chosen:
+        if prog.name == "orvo" and args.key in ORVO_OPTIONS:
+            prog.argv = (lambda argv: lambda f: argv(f)[:1] + ORVO_OPTIONS[args.key] + argv(f)[1:])(prog.argv)
+    exact = args.exact if args.key in SEARCHES else None
 
     def page(prog, check, own_rows=True):
         """How the top line stands now, and whether the screen shows the page that check
@@ -130,6 +145,9 @@ def main():
         "search": shows(run.LINES),
         "again": shows(run.LINES),
         "end-at-once": shows(run.LINES),
+        "back": shows(1),
+        "regex": shows(run.LINES),
+        "anchored": shows(run.LINES),
     }
 
     def type_untimed(s, steps):
@@ -147,11 +165,17 @@ def main():
 
     def press(name, prog, s):
         """Types the untimed keys of one press, then the timed one; returns ms, or None."""
-        if args.key in ("search", "again"):
+        if args.key in ("search", "again", "regex", "anchored"):
             type_untimed(s, prog.home)
             s.settle()
         if args.key == "search":
             steps = prog.find(SEARCH_TEXT[fname], exact)
+        elif args.key in ("regex", "anchored"):
+            steps = prog.find(PATTERN[args.key][fname], exact)
+        elif args.key == "back":
+            type_and_wait(s, prog, prog.end, shows(run.LINES))
+            s.settle()
+            steps = [b"?", BACK_TEXT.encode(), b"\r"]
         elif args.key == "again":
             type_and_wait(s, prog, prog.find(AGAIN_TEXT[fname], exact), shows(run.NEAR_TOP))
             s.settle()

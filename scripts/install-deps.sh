@@ -4,7 +4,7 @@
 # otherwise the packages named (bench/run.sh names its own).
 set -euo pipefail
 
-build=(cmake ninja-build g++ zlib1g-dev liblzma-dev libbz2-dev libzstd-dev)
+build=(cmake ninja-build g++ zlib1g-dev liblzma-dev libbz2-dev libzstd-dev libpcre2-dev)
 if [ "${1:-}" = build ]; then
     packages=("${build[@]}")
 elif [ $# -gt 0 ]; then

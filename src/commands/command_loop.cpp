@@ -135,10 +135,13 @@ void find_new_text(int16_t exact) {
 
 namespace {
 
+// F, f, backslash, S and s search forward, whichever way ? of --less-keys chose last.
 void on_find_exact() {
+    vs.search_backward = mode_off;
     find_new_text(mode_on);
 }
 void on_find_any_case() {
+    vs.search_backward = mode_off;
     find_new_text(mode_off);
 }
 

@@ -50,6 +50,15 @@ constexpr int64_t progress_every_ms = 250;
 // pieces of this size: one piece holds the last page of most files.
 constexpr size_t tail_block = 16 * 1024;
 
+// A search backward reads the lines above where it starts a stretch of this many at a
+// time, forward from the stretch's first line, and steps back a stretch when none holds
+// the text: long enough that the stretch's seek and first small reads cost little beside
+// it (8192 lines of a 6 MB file read back in about the time a search forward takes),
+// short enough that a hit a few pages up is found in a fraction of a millisecond. A
+// multiple of the sparse line index's step (1024), so that each stretch begins at an
+// entry it holds.
+constexpr int64_t back_search_lines = 8192;
+
 // --- Spooled input (frame/dos_spool.cpp, decompress.cpp, text_filters.cpp, and the first
 // page's wait in program/view_file.cpp) ---------------------------------------------------
 

@@ -78,15 +78,17 @@ bool read_on(line_no& count);
 // first k of them and records them exactly as k calls of read_on would.
 int look_ahead(line_no count, line_no most);
 void pass_ahead(line_no& count, int k);
-// Which of the first k lines look_ahead found holds text first, as a search that reads
-// them one by one would find it: within a display line, up to its first NUL, with fold
-// the line's letters a to z taken as A to Z. line is its place among the k (0 the first),
-// pos the text's position in it; line is -1 when none holds it. The stream does not move.
+// Which of the first k lines look_ahead found, from the first-th on, holds text first, as
+// a search that reads them one by one would find it: within a display line, up to its
+// first NUL, with fold the line's letters a to z taken as A to Z. line is its place among
+// the k (0 the first), pos the text's position in it and len its length; line is -1 when
+// none holds it. The stream does not move.
 struct ahead_match {
     int line = -1;
     int pos = 0;
+    int len = 0;
 };
-ahead_match find_ahead(int k, std::string_view text, bool fold);
+ahead_match find_ahead(int k, std::string_view text, bool fold, int first = 0);
 // look_ahead for a reader that has called count_ahead_check: the lines after count come
 // from the count ahead where it has them (all but its last line counted, which is left
 // to be read), as far as they end inside the stream's buffer; else look_ahead finds them.

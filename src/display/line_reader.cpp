@@ -221,19 +221,20 @@ void pass_ahead(line_no& count, int k) {
     vs.bytes_read = static_cast<int16_t>(ends[k - 1] - (k > 1 ? ends[k - 2] : 0));
 }
 
-ahead_match find_ahead(int k, std::string_view text, bool fold) {
-    if (k <= 0) return {};
+ahead_match find_ahead(int k, std::string_view text, bool fold, int first) {
+    if (k <= 0 || first >= k) return {};
     const int32_t* ends = vs.ahead_ends;
     const int32_t last = ends[k - 1];
     const auto len = static_cast<int32_t>(text.size());
-    for (int32_t from = 0; from < last;) {
+    for (int32_t from = first > 0 ? ends[first - 1] : 0; from < last;) {
         const int q = dos_find_held(vs.view_fp, from, last, text, fold);
         if (q < 0) break;
         const auto j = static_cast<int>(std::upper_bound(ends, ends + k, q) - ends);
         const int32_t start = j > 0 ? ends[j - 1] : 0;
         // The text must end within the display line it begins in, and before a NUL there,
         // which ends the line's text; else no later place in that line can hold it either.
-        if (q + len <= ends[j] && !dos_held_has(vs.view_fp, start, q, '\0')) return {j, q - start};
+        if (q + len <= ends[j] && !dos_held_has(vs.view_fp, start, q, '\0'))
+            return {j, q - start, len};
         from = ends[j];
     }
     return {};

@@ -181,6 +181,9 @@ int64_t dos_held(dos_stream* s);
 int dos_find_held(dos_stream* s, int from, int to, std::string_view text, bool fold);
 // Whether the byte c is among the held bytes from `from` to `to` (counted as above).
 bool dos_held_has(dos_stream* s, int from, int to, char c);
+// The held bytes from `from` to `to` (counted as above, and cut to what is held), to be
+// looked at before the stream moves or refills.
+std::string_view dos_held_span(dos_stream* s, int from, int to);
 // The next byte, or -1 at the end of the file (which then sets the flag).
 int dos_getc(dos_stream* s);
 // The next byte without taking it, or -1 at the end of the file; the flag stays as it was.

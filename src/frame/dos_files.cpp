@@ -669,6 +669,13 @@ bool dos_held_has(dos_stream* s, int from, int to, char c) {
     return std::memchr(held.data() + from, c, static_cast<size_t>(end - from)) != nullptr;
 }
 
+std::string_view dos_held_span(dos_stream* s, int from, int to) {
+    const std::string_view held = held_bytes(s);
+    const int64_t end = std::min<int64_t>(to, static_cast<int64_t>(held.size()));
+    if (from < 0 || end <= from) return {};
+    return held.substr(static_cast<size_t>(from), static_cast<size_t>(end - from));
+}
+
 // --- Time stamps ---------------------------------------------------------------------
 
 bool dos_stream_time(dos_stream* s, std::tm& out) {

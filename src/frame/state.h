@@ -139,6 +139,9 @@ struct viewer_state {
     line_no search_from = 0;          // bottom_line when the current text was typed
     // The direction / (off) or ? (on) chose, which n goes on in and N turns round once.
     int16_t search_backward = mode_off;
+    // The search that set search_failed went backward and met the file's start: only a
+    // search in the same direction repeats its message at once.
+    int16_t failed_backward = mode_off;
 
     // Settings from the command line (and ORVO), for the whole run. --mouse and --vga are
     // the terminal's, which acts on them.
@@ -157,6 +160,8 @@ struct viewer_state {
     bool no_limit = false;
     // --less-keys: the command loop takes the keys of less before its own.
     bool less_keys = false;
+    // --regex: a typed search text that holds a metacharacter is a regular expression.
+    bool regex = false;
 
     // The file's place among the files to view, set by the program before it views each:
     // how many come before it, and, with --less-keys (for :n), whether another follows.

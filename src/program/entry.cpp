@@ -188,6 +188,7 @@ void take_settings(const program_options& options) {
     vs.follow = options.follow;
     vs.no_limit = options.no_limit;
     vs.less_keys = options.less_keys;
+    vs.regex = options.regex;
     vs.one_screen = one_screen_applies(options);
 }
 

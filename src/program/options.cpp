@@ -36,6 +36,7 @@ const option_row option_table[] = {
     {0,        "no-limit", "number lines past 65000: files of any size", &program_options::no_limit, false},
     {0,        "less-keys", "take the keys of less too: space, b, j, k, g, G, /, n, q",
                                       &program_options::less_keys, true},
+    {0,        "regex",   "search texts are Perl-compatible regular expressions", &program_options::regex, true},
 };
 // The off form of --no-limit, which "--no-no-limit" would spell badly.
 constexpr const char* limit_name = "limit";

@@ -2,8 +2,8 @@
 //
 //   orvo [OPTION]... [FILE]...
 //   -h, --help, -V, --version, -u, --utf8, -t, --text, --mouse, --vga, --raw,
-//   -F, --quit-if-one-screen, --alt-screen, --follow, --less-keys (and the --no- form of
-//   each mode),
+//   -F, --quit-if-one-screen, --alt-screen, --follow, --less-keys, --regex (and the --no-
+//   form of each mode),
 //   +N (open the first file at line N), -- (the files follow);
 //   the variable ORVO holds default options.
 #pragma once
@@ -29,6 +29,7 @@ struct program_options {
     bool follow = false;            // --follow: each file opens following its end
     bool no_limit = false;          // --no-limit: lines numbered past 65000 (off: --limit)
     bool less_keys = false;         // --less-keys: the keys of less as well
+    bool regex = false;             // --regex: search texts are regular expressions
     line_no start_line = 0;         // +N: the first file opens at line N; 0 when not given
     std::vector<std::string> files; // the file arguments, patterns among them, as given
     std::string wrong;              // the first option that is not one, as typed

@@ -1,6 +1,7 @@
-// Finding a text: the prompt, reading forward line by line until a line holds the text,
-// showing the hit highlighted on its row, and putting the view back after a search that
-// was stopped by a key or reached the end of the file.
+// Finding a text: the prompt, reading forward line by line until a line holds the text
+// (or, with --less-keys, back from the page until one above it does), showing the hit
+// highlighted on its row, and putting the view back after a search that was stopped by a
+// key or reached the end of the file.
 #include "search/search.h"
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "console/tunables.h"
 #include "display/display.h"
 #include "frame/dos.h"
 #include "frame/state.h"
+#include "search/pattern.h"
 
 namespace {
 
@@ -30,6 +33,13 @@ bool case_blind() {
     return vs.case_exact <= mode_off;
 }
 
+// The text searched for is a regular expression (--regex), compiled; set for each search.
+bool by_pattern = false;
+
+bool backward() {
+    return vs.search_backward == mode_on;
+}
+
 // Upper-cases the letters a to z of the n bytes of text in place, leaving every other
 // byte alone; with --utf8 the accented letters code page 437 has in both cases too.
 void upper_case(char* text, size_t n) {
@@ -41,18 +51,30 @@ void upper_case(char* text, size_t n) {
     }
 }
 
-// The answer was empty: the status area comes back in place of the prompt.
-void put_status_back() {
+// The answer was empty, or did not compile: the status area comes back in place of the
+// prompt, with message in its field.
+void put_status_back(const char* message = "   ") {
     con_whole_screen();
     text_colours();
-    show_status(vs.top_line, 0, "   ");
+    show_status(vs.top_line, 0, message);
+}
+
+// The columns of the message field.
+constexpr size_t message_width = 16;
+
+// The typed text is a pattern that does not compile: a beep, and the reason, cut to the
+// message field, in place of the prompt.
+void show_pattern_error(const std::string& reason) {
+    con_beep();
+    put_status_back(reason.substr(0, message_width).c_str());
 }
 
 // A new text was typed: a new search sequence begins from the page ending at bottom.
 void accept_text() {
     vs.hit_line = 0;
     vs.search_from = vs.bottom_line;
-    if (case_blind()) upper_case(vs.search_text, std::strlen(vs.search_text));
+    // A pattern is matched without regard to case by the library, as it was typed.
+    if (case_blind() && !by_pattern) upper_case(vs.search_text, std::strlen(vs.search_text));
     con_whole_screen();
     text_colours();
     con_goto(1, 21);
@@ -72,8 +94,8 @@ void prompt_for_text(char* buffer) {
     input_field(palette::light_grey, palette::yellow, 24, 23, 30, buffer);
 }
 
-// Asks for the text and stores the answer. Returns false when the answer is empty,
-// which searches nothing.
+// Asks for the text and stores the answer. Returns false when the answer is empty, or a
+// pattern that does not compile, which searches nothing.
 bool ask_for_text() {
     char buffer[sizeof search_blank];
     std::memcpy(buffer, search_blank, sizeof buffer);
@@ -84,6 +106,13 @@ bool ask_for_text() {
     if (vs.search_text[0] == '\0') {
         put_status_back();
         return false;
+    }
+    by_pattern = is_pattern(vs.search_text);
+    if (by_pattern) {
+        if (std::string reason = pattern_compile(vs.search_text, case_blind()); !reason.empty()) {
+            show_pattern_error(reason);
+            return false;
+        }
     }
     accept_text();
     return true;
@@ -153,21 +182,26 @@ line_no show_hit(line_no k, size_t p, size_t len) {
 }
 
 // A key was pressed while reading: says so, waits for Enter and shows the first page,
-// or the page with the last hit on row 7. Returns the page's bottom line.
-line_no stopped_by_key() {
+// or the page with the last hit on row 7; a search backward shows the page ending at
+// bottom again, where it began. Returns the page's bottom line.
+line_no stopped_by_key(line_no bottom) {
     std::string message = std::string(" Search for ") + vs.search_text + " Aborted. Press Enter";
     show_alert(static_cast<int16_t>(40 - (text_length() + 35) / 2), message.c_str());
     show_status(vs.top_line, vs.h_offset, clear_message);
     while (key_read() != key_enter) {}
     text_colours();
+    if (backward()) return draw_page_after(bottom - 21, 0);
     if (vs.hit_line == 0) return draw_page_after(0, 0);
     line_no k = reread_to_line(vs.hit_line);
     return draw_page_after(k - 7, 0);
 }
 
 // After a failed search: the page shown when the text was typed, or the page with the
-// last hit on row 3. k is the count reached at the end of the file. Returns its bottom.
+// last hit on row 3. k is the count reached at the end of the file; after a search
+// backward, the bottom line of the page it began from, which is shown again. Returns the
+// bottom line of the page shown.
 line_no go_back(line_no k) {
+    if (backward()) return draw_page_after(k - 21, 0);
     if (vs.hit_line == 0) {
         k = reread_to_line(vs.search_from);
         return draw_page_after(k > 21 ? k - 21 : 0, 0);
@@ -176,14 +210,15 @@ line_no go_back(line_no k) {
     return draw_page_after(vs.hit_line - 3, 0);
 }
 
-// The end of the file came without a hit: says so, waits for a key and puts the view
-// back. Returns the bottom line of the page shown.
+// The end of the file (or going backward, its start) came without a hit: says so, waits
+// for a key and puts the view back. Returns the bottom line of the page shown.
 line_no not_found(line_no k) {
     std::string message = std::string(vs.search_text) + " not found. Press any key";
     show_alert(static_cast<int16_t>(40 - (text_length() + 24) / 2), message.c_str());
     vs.search_again = mode_on;
     vs.search_failed = mode_on;
-    show_status(vs.top_line, vs.h_offset, end_message());
+    vs.failed_backward = vs.search_backward;
+    show_status(vs.top_line, vs.h_offset, backward() ? "(**BOF**)" : end_message());
     key_read();
     con_goto(1, 1);
     con_clear_eol();
@@ -196,26 +231,46 @@ line_no not_found(line_no k) {
 // where a key ended the wait for more.
 enum class examined { none, hit, key, end, arrived };
 
+// Where a match lies in its line: its position and length.
+struct match_place {
+    size_t pos = 0;
+    size_t len = 0;
+};
+
+// Whether the display line just read into line_buf holds the text, and where: the first
+// match, as the line is shown.
+bool line_holds_text(match_place& at) {
+    char* line = vs.line_buf.data();
+    // With --utf8 the text is looked for among the line's characters, as they are shown.
+    const size_t cells = shown_cells(line, std::strlen(line));
+    line[cells] = 0;
+    if (by_pattern) return pattern_find(line_text({line, cells}), at.pos, at.len);
+    if (case_blind()) upper_case(line, cells);
+    at.pos = std::string_view(line, cells).find(vs.search_text);
+    at.len = static_cast<size_t>(text_length());
+    return at.pos != std::string_view::npos;
+}
+
+// Which of the first k lines look_ahead found, from the first-th on, holds the text first.
+ahead_match match_ahead(int k, int first) {
+    if (by_pattern) return pattern_find_ahead(k, first);
+    return find_ahead(k, vs.search_text, case_blind(), first);
+}
+
 // Reads the next display line and examines it: the line is counted in k and top_line and
-// recorded unless a key is waiting or the read met the end at once. At a hit p is the
-// text's position in the line.
-examined examine_next_line(line_no& k, size_t& p) {
+// recorded unless a key is waiting or the read met the end at once. At a hit `at` is
+// where the match lies in the line.
+examined examine_next_line(line_no& k, match_place& at) {
     next_line(vs.read_width);
     if (dos_end_pending(vs.view_fp)) return examined::arrived;
     if (key_waiting()) return examined::key;
-    char* line = vs.line_buf.data();
     const bool at_end = dos_eof(vs.view_fp);
     if (read_met_end()) return examined::end;
     ++vs.top_line;
     ++k;
     record_line(k);
     text_colours();
-    // With --utf8 the text is looked for among the line's characters, as they are shown.
-    const size_t cells = shown_cells(line, std::strlen(line));
-    line[cells] = 0;
-    if (case_blind()) upper_case(line, cells);
-    p = std::string_view(line, cells).find(vs.search_text);
-    if (p != std::string_view::npos) return examined::hit;
+    if (line_holds_text(at)) return examined::hit;
     return at_end ? examined::end : examined::none;
 }
 
@@ -223,18 +278,18 @@ examined examine_next_line(line_no& k, size_t& p) {
 // in the buffer itself, and the lines up to the first that holds it are counted and
 // recorded as examine_next_line would, one key poll each, stopping before the line at
 // which a key is seen. Without such lines, the next line is read and examined.
-examined examine_held_lines(line_no& k, size_t& p) {
+examined examine_held_lines(line_no& k, match_place& at) {
     // With --utf8 the bytes in the buffer are not the characters the text is compared with.
     const int m = showing_utf8() ? 0 : look_ahead_counted(k, line_limit());
-    if (m <= 0) return examine_next_line(k, p);
-    const ahead_match hit = find_ahead(m, vs.search_text, case_blind());
+    if (m <= 0) return examine_next_line(k, at);
+    const ahead_match hit = match_ahead(m, 0);
     const int n = hit.line >= 0 ? hit.line + 1 : m;
     const int free = key_free_polls(n);
     pass_ahead(k, free);
     vs.top_line = as_line(vs.top_line + free);
     text_colours();
     if (free < n) return examined::key;
-    p = static_cast<size_t>(hit.pos);
+    at = {static_cast<size_t>(hit.pos), static_cast<size_t>(hit.len)};
     return hit.line >= 0 ? examined::hit : examined::none;
 }
 
@@ -254,15 +309,15 @@ line_no search_lines(line_no k) {
     progress_scope progress;
     for (;;) {
         progress_show(vs.view_fp);
-        size_t p = 0;
-        switch (examine_held_lines(k, p)) {
+        match_place at;
+        switch (examine_held_lines(k, at)) {
         case examined::none:
             continue;
         case examined::hit:
             vs.hit_line = k;
-            return show_hit(k, p, static_cast<size_t>(text_length()));
+            return show_hit(k, at.pos, at.len);
         case examined::key:
-            return stopped_by_key();
+            return stopped_by_key(vs.bottom_line);
         case examined::end:
             return not_found(k);
         case examined::arrived:
@@ -271,16 +326,95 @@ line_no search_lines(line_no k) {
     }
 }
 
+// --- Searching backward ---------------------------------------------------------------
+
+// The line a search backward reads back from: the line above the page, or for find again
+// while the last hit is on the page, the line above that hit.
+line_no where_back_search_starts() {
+    const line_no top = vs.bottom_line - 20;
+    const bool hit_shown = vs.hit_line >= top && vs.hit_line <= vs.bottom_line;
+    const line_no s =
+        vs.search_again == mode_on && vs.hit_line != 0 && hit_shown ? vs.hit_line - 1 : top - 1;
+    show_status(vs.top_line, vs.h_offset, "(*Reading*)");
+    return std::max<line_no>(s, 0);
+}
+
+// The last of a stretch of lines that holds the text, or that a key came first.
+struct stretch_hit {
+    line_no line = 0; // 0 while no line of the stretch holds it
+    match_place at;
+    bool key = false;
+};
+
+// Reads lines from + 1 to to forward from entry from, as the forward search reads them
+// (the lines the stream's buffer holds examined at once, one key poll each), and finds
+// the last of them that holds the text.
+stretch_hit last_hit_in_stretch(line_no from, line_no to) {
+    stretch_hit hit;
+    seek_entry(from);
+    for (line_no k = from; k < to;) {
+        // With --utf8 the bytes in the buffer are not the characters the text is compared with.
+        const int m = showing_utf8() ? 0 : look_ahead_counted(k, to - k);
+        if (m > 0) {
+            if (key_free_polls(m) < m) return {0, {}, true};
+            for (ahead_match a = match_ahead(m, 0); a.line >= 0; a = match_ahead(m, a.line + 1))
+                hit = {k + a.line + 1, {static_cast<size_t>(a.pos), static_cast<size_t>(a.len)}};
+            pass_ahead(k, m);
+            continue;
+        }
+        next_line(vs.read_width);
+        if (key_waiting()) return {0, {}, true};
+        if (read_met_end()) break;
+        record_line(++k);
+        if (match_place at; line_holds_text(at)) hit = {k, at};
+        if (dos_eof(vs.view_fp)) break;
+    }
+    return hit;
+}
+
+// Reads back from display line s, a stretch of lines at a time, until a line holds the
+// text, a key is waiting or the file's start is passed. Returns the bottom line of the
+// page shown afterwards.
+line_no search_lines_back(line_no s) {
+    const line_no began = vs.bottom_line;
+    count_ahead_check();
+    progress_scope progress;
+    for (line_no to = s; to > 0;) {
+        progress_show(vs.view_fp);
+        // Stretches begin at a multiple of their length, where a sparse index holds the entry.
+        const line_no from = (to - 1) / back_search_lines * back_search_lines;
+        vs.top_line = from + 1;
+        const stretch_hit hit = last_hit_in_stretch(from, to);
+        text_colours();
+        if (hit.key) return stopped_by_key(began);
+        if (hit.line != 0) {
+            vs.hit_line = hit.line;
+            return show_hit(hit.line, hit.at.pos, hit.at.len);
+        }
+        to = from;
+    }
+    return not_found(began);
+}
+
 } // namespace
 
 void find_text() {
     if (vs.wrap_on != mode_off) return;
+    // A search that ran to one end of the file in one direction does not stop one that
+    // goes the other way.
+    if (vs.search_failed == mode_on && vs.failed_backward != vs.search_backward)
+        vs.search_failed = mode_off;
     if (vs.search_failed == mode_on) {
         vs.bottom_line = not_found(vs.bottom_line);
         return;
     }
+    by_pattern =
+        is_pattern(vs.search_text) && pattern_compile(vs.search_text, case_blind()).empty();
     if (vs.search_again != mode_on && !ask_for_text()) return;
-    vs.bottom_line = search_lines(where_search_starts());
+    if (backward())
+        vs.bottom_line = search_lines_back(where_back_search_starts());
+    else
+        vs.bottom_line = search_lines(where_search_starts());
 }
 
 void search_new_file() {

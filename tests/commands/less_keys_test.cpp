@@ -114,7 +114,8 @@ TEST_F(less_keys_test, slash_n_and_n_find_and_find_again) {
     // N goes the other way for one search: n keeps the direction ? gave.
     run_less(keys{}.find(key_question, "needle").press(key_N));
     EXPECT_EQ(vs.search_backward, mode_on);
-    run_less(keys{}.find(key_question, "needle").find(key_slash, "needle"));
+    // From the first page ? finds nothing above it: a key ends the alert.
+    run_less(keys{}.find(key_question, "needle").press(key_a).find(key_slash, "needle"));
     EXPECT_EQ(vs.search_backward, mode_off);
 }
 

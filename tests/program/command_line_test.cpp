@@ -180,6 +180,15 @@ TEST(parse_options, no_limit_and_limit) {
     EXPECT_NE(help.find("--limit"), std::string::npos);
 }
 
+// --regex as well.
+TEST(parse_options, regex_is_a_mode_of_its_own) {
+    EXPECT_TRUE(parse_options({"--regex", "a.txt"}).regex);
+    EXPECT_TRUE(parse_options({"a.txt"}, dos_words("--regex")).regex);
+    EXPECT_FALSE(parse_options({"--no-regex", "a.txt"}, dos_words("--regex")).regex);
+    EXPECT_FALSE(parse_options({"a.txt"}).regex);
+    EXPECT_NE(help_text("orvo").find("      --regex    "), std::string::npos);
+}
+
 TEST(parse_options, help_names_every_option) {
     std::string help = help_text("orvo");
     EXPECT_EQ(help.rfind("Usage: orvo [OPTION]... [FILE]...\n", 0), 0u) << help;
