@@ -66,7 +66,8 @@ uint64_t lf_mask_tail(const char* p, size_t len) {
 // not (ends has room), so most chunks take no branch per line, and none is taken on
 // whether the chunk has an LF at all, which varies too often to be guessed. False once a
 // line has gone n - 1 bytes without an LF: it is cut there, and the run ends.
-[[gnu::always_inline]] inline bool take_lfs(uint64_t m, size_t i, int n, int32_t* ends, int& found) {
+[[gnu::always_inline]] inline bool take_lfs(uint64_t m, size_t i, int n, int32_t* ends,
+                                            int& found) {
     const int count = std::popcount(m);
     const auto after = static_cast<int32_t>(i + 1);
     int32_t* out = ends + found;
