@@ -31,6 +31,8 @@ struct index_block {
 
 struct line_table {
     bool sparse = false;
+    bool mixed_widths = false;        // lines read at another width than the unwrapped one
+                                      // (wrap mode's) may have recorded entries in it
     size_t blocks_most = 0;           // sparse: blocks held at most; 0 keeps checkpoints only
     std::vector<int32_t> dense;       // dense: entry n
     std::vector<int64_t> checkpoints; // sparse: entry k * index_step, -1 while not known
