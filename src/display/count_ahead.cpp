@@ -86,7 +86,7 @@ void count_ahead_while_idle() {
         vs.ahead.done = mode_on;
         return;
     }
-    // A look at the keyboard every step_lines lines or so: a few microseconds of reading.
+    // A look at the keyboard every step_lines lines or so: some tens of microseconds of reading.
     do {
         const line_no goal = vs.ahead.count + step_lines;
         while (vs.ahead.done == mode_off && vs.ahead.count < goal) count_step();
