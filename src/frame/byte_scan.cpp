@@ -64,10 +64,8 @@ uint64_t lf_mask_tail(const char* p, size_t len) {
 // Takes the LFs of the 64 bytes from offset i (bit j of m: byte i + j) into ends, after
 // the found there already. Each chunk writes its first two ends whether it has them or
 // not (ends has room), so most chunks take no branch per line, and none is taken on
-// whether the chunk has an LF at all, which varies too often to be guessed. False once a
-// line has gone n - 1 bytes without an LF: it is cut there, and the run ends.
-[[gnu::always_inline]] inline bool take_lfs(uint64_t m, size_t i, int n, int32_t* ends,
-                                            int& found) {
+// whether the chunk has an LF at all, which varies too often to be guessed.
+[[gnu::always_inline]] inline void take_lfs(uint64_t m, size_t i, int32_t* ends, int& found) {
     const int count = std::popcount(m);
     const auto after = static_cast<int32_t>(i + 1);
     int32_t* out = ends + found;
@@ -80,10 +78,14 @@ uint64_t lf_mask_tail(const char* p, size_t len) {
         m &= m - 1;
     }
     found += count;
-    // Where the line after the last LF begins, read back from ends: no value carried
-    // from chunk to chunk but the count.
+}
+
+// Whether the line after the last LF found, at the end of the bytes taken (up to offset
+// end), has gone less than n - 1 bytes: false once it would be cut there. Where it begins
+// is read back from ends, so no value is carried from chunk to chunk but the count.
+[[gnu::always_inline]] inline bool still_short(size_t end, int n, const int32_t* ends, int found) {
     const int64_t open_from = found > 0 ? ends[found - 1] : 0;
-    return static_cast<int64_t>(i) + 64 - open_from < n - 1;
+    return static_cast<int64_t>(end) - open_from < n - 1;
 }
 
 // How many of the lines found make the run: at most most, and none from a line longer
@@ -104,9 +106,17 @@ template <uint64_t (*mask)(const char*)>
                                             int most) {
     int found = 0;
     size_t i = 0;
-    for (; i + 64 <= len && found < most; i += 64)
-        if (!take_lfs(mask(p + i), i, n, ends, found)) return run_length(ends, found, n, most);
-    if (i < len && found < most) take_lfs(lf_mask_tail(p + i, len - i), i, n, ends, found);
+    // Four chunks a step while they cannot write past the room ends has, the line being cut
+    // looked for once a step: a line cut a few chunks late is still cut by run_length.
+    for (; i + 256 <= len && found < most - 192; i += 256) {
+        for (size_t g = 0; g < 256; g += 64) take_lfs(mask(p + i + g), i + g, ends, found);
+        if (!still_short(i + 256, n, ends, found)) return run_length(ends, found, n, most);
+    }
+    for (; i + 64 <= len && found < most; i += 64) {
+        take_lfs(mask(p + i), i, ends, found);
+        if (!still_short(i + 64, n, ends, found)) return run_length(ends, found, n, most);
+    }
+    if (i < len && found < most) take_lfs(lf_mask_tail(p + i, len - i), i, ends, found);
     return run_length(ends, found, n, most);
 }
 
