@@ -3,10 +3,10 @@
 //
 // A dense table has room for 65536 entries, each held from the start (as 0 until
 // recorded): the viewer's table without --no-limit, which the count ahead fills in too
-// above the lines the viewer has read. A sparse table
-// holds, whatever the number of lines, a checkpoint every index_step lines and runs of
-// entries in a few blocks of index_step entries near the lines used last; an entry it
-// does not hold is found again by reading on from the nearest one below that it does.
+// above the lines the viewer has read. A sparse table holds, whatever the number of
+// lines, a checkpoint every index_step lines and runs of entries in a few blocks of
+// index_step entries near the lines used last; an entry it does not hold is found again
+// by reading on from the nearest one below that it does.
 #pragma once
 
 #include <cstddef>
