@@ -2,7 +2,7 @@
 """Times one figure for several programs open side by side, the keys typed to each in turn.
 
     python3 bench/side_by_side.py [--key down|pgdn|search|again|end-at-once|back|regex|anchored]
-                                  [--presses 300]
+                                  [--presses 300] [--delay 0,0.5,1,...]
                                   [--gap 0.1] [--exact] [--file NAME]
                                   [--programs orvo,less,most,floor] [--orvo build-bench/orvo]
                                   [--also NAME=PATH ...]
@@ -21,11 +21,13 @@ others until the page shows, as in run.py): down and pgdn on varied.txt; search,
 text on the last line (varied.txt, or 064999 on numbered.txt); again, find again from the
 hit on line 30 to the last line (again.txt, or 065000 on numbered.txt), the first search
 typed untimed before each press; end-at-once, End typed the moment the first page shows,
-each press in a session of its own; back, from the last page a search backward (?) for
-the text on the first line (Orvo with --less-keys); regex and anchored, the search from
-the first page for a pattern that only the last line matches (last.*MARK on varied.txt)
-and for ^064999 on numbered.txt (Orvo with --regex; most has no patterns, so not most). --exact makes the searches regard
-letter case (Orvo S, most -c) instead of not (Orvo F, less -I).
+each press in a session of its own, or --delay milliseconds after it (several delays, comma
+separated, each get a table of their own, the presses of every delay taken in turn); back,
+from the last page a search backward (?) for the text on the first line (Orvo with
+--less-keys); regex and anchored, the search from the first page for a pattern that only
+the last line matches (last.*MARK on varied.txt) and for ^064999 on numbered.txt (Orvo with
+--regex; most has no patterns, so not most). --exact makes the searches regard letter case
+(Orvo S, most -c) instead of not (Orvo F, less -I).
 
 Prints each program's median and quartiles, and the median of its press-by-press ratio to
 the first program. The name floor in --programs adds the floor of the figure (floors.py): a
@@ -36,6 +38,7 @@ whole file counted (end-at-once) or searched (search, again), in a fresh process
 import argparse
 import os
 import statistics
+import time
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -106,7 +109,9 @@ def main():
     ap.add_argument("--floors", default=os.path.join(os.path.dirname(HERE), "build-bench", "floors"),
                     help="the floor programs, for the program name floor")
     ap.add_argument("--out", default="/tmp")
+    ap.add_argument("--delay", default="0", help="end-at-once: ms from the first page to End, comma separated")
     args = ap.parse_args()
+    delays = [float(d) for d in args.delay.split(",")] if args.key == "end-at-once" else [0.0]
     fname = args.file or DEFAULT_FILE[args.key]
 
     class Options:
@@ -197,11 +202,15 @@ def main():
         s.settle(args.gap)
         return (t1 - t0) * 1000.0
 
-    def first_page(prog, s, hurry):
+    def first_page(prog, s, hurry, delay_ms=0.0):
         prev, answered = page(prog, lambda top, prev, height: top == 1)
-        s.wait_for(lambda screen: answered(screen, None), 30.0)
+        shown = s.wait_for(lambda screen: answered(screen, None), 30.0)
         if not hurry:
             s.settle()
+        # What the program writes meanwhile is read as it comes, as while a key is timed.
+        while (left := shown + delay_ms / 1000.0 - time.perf_counter()) > 0:
+            s._read_burst(left)
+            s._process(None)
 
     # A session per program for the whole run, or (End at once) a fresh one per press.
     fresh = args.key == "end-at-once"
@@ -217,20 +226,21 @@ def main():
             s = bench.start(prog, fname, exact)
             first_page(prog, s, False)
             sessions[name] = s
-    times = {name: [] for name, _ in chosen}
+    times = {(d, name): [] for d in delays for name, _ in chosen}
     try:
         for i in range(args.presses):
             k = i % len(chosen)
-            for name, prog in chosen[k:] + chosen[:k]:
-                if name == "floor":
-                    times[name].append(floor.press())
-                elif fresh:
-                    s = bench.start(prog, fname, exact)
-                    first_page(prog, s, True)
-                    times[name].append(press(name, prog, s))
-                    s.close(prog.quit)
-                else:
-                    times[name].append(press(name, prog, sessions[name]))
+            for d in delays:
+                for name, prog in chosen[k:] + chosen[:k]:
+                    if name == "floor":
+                        times[d, name].append(floor.press())
+                    elif fresh:
+                        s = bench.start(prog, fname, exact)
+                        first_page(prog, s, True, d)
+                        times[d, name].append(press(name, prog, s))
+                        s.close(prog.quit)
+                    else:
+                        times[d, name].append(press(name, prog, sessions[name]))
     finally:
         if floor:
             floor.close()
@@ -240,12 +250,16 @@ def main():
 
     first = chosen[0][0]
     case = "" if exact is None else (", case exact" if exact else ", any case")
-    print(f"{args.key} on {fname}{case}, {args.presses} presses each, {args.gap} s apart, programs side by side")
-    for name, ms in times.items():
-        q1, _, q3 = statistics.quantiles(ms, n=4)
-        ratio = statistics.median(a / b for a, b in zip(ms, times[first]))
-        print(f"{name:10s} median {statistics.median(ms):.3f} ms  quartiles {q1:.3f} {q3:.3f}"
-              f"  press by press / {first}: {ratio:.3f}")
+    for d in delays:
+        after = f", typed {d:g} ms after the first page" if fresh and args.delay != "0" else ""
+        print(f"{args.key} on {fname}{case}{after}, {args.presses} presses each, {args.gap} s apart, "
+              "programs side by side")
+        for name, _ in chosen:
+            ms = times[d, name]
+            q1, _, q3 = statistics.quantiles(ms, n=4)
+            ratio = statistics.median(a / b for a, b in zip(ms, times[d, first]))
+            print(f"{name:10s} median {statistics.median(ms):.3f} ms  quartiles {q1:.3f} {q3:.3f}"
+                  f"  press by press / {first}: {ratio:.3f}")
 
 
 if __name__ == "__main__":

@@ -99,8 +99,9 @@ constexpr size_t flush_size = 16384;
 // How often the wait for the print spooler looks whether it has ended, on a kernel that
 // cannot tell the program when a child ends.
 constexpr int spooler_look_ms = 50;
-// Lines the count ahead counts between two looks at the keyboard.
-constexpr int step_lines = 1024;
+// Lines the count ahead counts between two looks at the keyboard: some 25 microseconds of
+// reading lines of 100 bytes, where a look costs about one.
+constexpr int step_lines = 4096;
 // A run of CR, LF and NUL bytes in the sample that classifies a file is read to its end
 // before the sample's budget is checked; a file that is one long such run (a sparse
 // image, say) stops the sample here instead.

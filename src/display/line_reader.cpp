@@ -64,6 +64,7 @@ void stop_at_line_limit() {
 // Reads one display line; a text line is stored in line_buf only with store.
 void read_line(int16_t width, bool store) {
     vs.line_buf[0] = 0;
+    if (width != count_ahead_width) vs.line_index.mixed_widths = true;
     width = usable_width(width);
     bool ended = dos_eof(vs.view_fp);
     if (vs.file_kind == kind_binary)
@@ -94,7 +95,7 @@ int counted_held_lines(line_no count, line_no most) {
     const counted_lines& c = vs.ahead;
     // A sparse count keeps only its checkpoints.
     if (c.entries.sparse || !count_ahead_agrees(count)) return 0;
-    const int32_t* entries = c.entries.dense.data();
+    const int32_t* entries = vs.line_index.dense.data(); // where a dense count keeps its own
     const int32_t from = entries[count];
     if (from != dos_tell(vs.view_fp)) return 0;
     const int64_t end = from + dos_held(vs.view_fp);
@@ -204,6 +205,7 @@ int64_t take_lines(dos_stream* s, int k, line_table& entries, line_no& count) {
 
 int look_ahead(line_no count, line_no most) {
     if (vs.file_kind == kind_binary) return 0;
+    if (vs.read_width != count_ahead_width) vs.line_index.mixed_widths = true;
     return scan_lines(vs.view_fp, vs.read_width, count, most);
 }
 

@@ -55,31 +55,37 @@ uint64_t lf_mask_tail(const char* p, size_t len) {
     return lf_mask(tail);
 }
 
-// The lines a scan has found so far, and where the line after the latest LF begins.
-struct lf_run {
-    int found = 0;
-    int64_t last = 0;
-};
+// The lowest set bit of m, or any number when m is 0: the count is taken of a word that
+// is never 0, so that no branch on it is made (the standard count tests for 0).
+[[gnu::always_inline]] inline int low_bit(uint64_t m) {
+    return std::countr_zero(m | uint64_t{1} << 63);
+}
 
-// Takes the LFs of the 64 bytes from offset i (bit j of m: byte i + j) into ends. Each
-// chunk writes its first two ends whether it has them or not (ends has room), so most
-// chunks take no branch per line. False once a line has gone n - 1 bytes without an LF:
-// it is cut there, and the run ends.
-[[gnu::always_inline]] inline bool take_lfs(uint64_t m, size_t i, int n, int32_t* ends, lf_run& r) {
+// Takes the LFs of the 64 bytes from offset i (bit j of m: byte i + j) into ends, after
+// the found there already. Each chunk writes its first two ends whether it has them or
+// not (ends has room), so most chunks take no branch per line, and none is taken on
+// whether the chunk has an LF at all, which varies too often to be guessed.
+[[gnu::always_inline]] inline void take_lfs(uint64_t m, size_t i, int32_t* ends, int& found) {
     const int count = std::popcount(m);
     const auto after = static_cast<int32_t>(i + 1);
-    if (m != 0) r.last = static_cast<int64_t>(i) + 64 - std::countl_zero(m);
-    int32_t* out = ends + r.found;
-    out[0] = after + std::countr_zero(m);
+    int32_t* out = ends + found;
+    out[0] = after + low_bit(m);
     m &= m - 1;
-    out[1] = after + std::countr_zero(m);
+    out[1] = after + low_bit(m);
     m &= m - 1;
     for (int j = 2; j < count; ++j) {
-        out[j] = after + std::countr_zero(m);
+        out[j] = after + low_bit(m);
         m &= m - 1;
     }
-    r.found += count;
-    return static_cast<int64_t>(i) + 64 - r.last < n - 1;
+    found += count;
+}
+
+// Whether the line after the last LF found, at the end of the bytes taken (up to offset
+// end), has gone less than n - 1 bytes: false once it would be cut there. Where it begins
+// is read back from ends, so no value is carried from chunk to chunk but the count.
+[[gnu::always_inline]] inline bool still_short(size_t end, int n, const int32_t* ends, int found) {
+    const int64_t open_from = found > 0 ? ends[found - 1] : 0;
+    return static_cast<int64_t>(end) - open_from < n - 1;
 }
 
 // How many of the lines found make the run: at most most, and none from a line longer
@@ -98,12 +104,20 @@ int run_length(const int32_t* ends, int found, int n, int most) {
 template <uint64_t (*mask)(const char*)>
 [[gnu::always_inline]] inline int scan_with(const char* p, size_t len, int n, int32_t* ends,
                                             int most) {
-    lf_run r;
+    int found = 0;
     size_t i = 0;
-    for (; i + 64 <= len && r.found < most; i += 64)
-        if (!take_lfs(mask(p + i), i, n, ends, r)) return run_length(ends, r.found, n, most);
-    if (i < len && r.found < most) take_lfs(lf_mask_tail(p + i, len - i), i, n, ends, r);
-    return run_length(ends, r.found, n, most);
+    // Four chunks a step while they cannot write past the room ends has, the line being cut
+    // looked for once a step: a line cut a few chunks late is still cut by run_length.
+    for (; i + 256 <= len && found < most - 192; i += 256) {
+        for (size_t g = 0; g < 256; g += 64) take_lfs(mask(p + i + g), i + g, ends, found);
+        if (!still_short(i + 256, n, ends, found)) return run_length(ends, found, n, most);
+    }
+    for (; i + 64 <= len && found < most; i += 64) {
+        take_lfs(mask(p + i), i, ends, found);
+        if (!still_short(i + 64, n, ends, found)) return run_length(ends, found, n, most);
+    }
+    if (i < len && found < most) take_lfs(lf_mask_tail(p + i, len - i), i, ends, found);
+    return run_length(ends, found, n, most);
 }
 
 int scan_by_64(const char* p, size_t len, int n, int32_t* ends, int most) {

@@ -2,10 +2,11 @@
 // at which display line n + 1 begins; entry 0 is 0.
 //
 // A dense table has room for 65536 entries, each held from the start (as 0 until
-// recorded): the viewer's table without --no-limit, and the count ahead's. A sparse table
-// holds, whatever the number of lines, a checkpoint every index_step lines and runs of
-// entries in a few blocks of index_step entries near the lines used last; an entry it
-// does not hold is found again by reading on from the nearest one below that it does.
+// recorded): the viewer's table without --no-limit, which the count ahead fills in too
+// above the lines the viewer has read. A sparse table holds, whatever the number of
+// lines, a checkpoint every index_step lines and runs of entries in a few blocks of
+// index_step entries near the lines used last; an entry it does not hold is found again
+// by reading on from the nearest one below that it does.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,8 @@ struct index_block {
 
 struct line_table {
     bool sparse = false;
+    bool mixed_widths = false;        // lines read at another width than the unwrapped one
+                                      // (wrap mode's) may have recorded entries in it
     size_t blocks_most = 0;           // sparse: blocks held at most; 0 keeps checkpoints only
     std::vector<int32_t> dense;       // dense: entry n
     std::vector<int64_t> checkpoints; // sparse: entry k * index_step, -1 while not known

@@ -61,7 +61,8 @@ constexpr int16_t quit_back = 3;    // :p with --less-keys: the file before it f
 struct counted_lines {
     dos_stream* fp = nullptr; // a stream of its own on the viewed file
     dos_file_stamp stamp;     // the file as it was when the count began
-    line_table entries;       // entry n: where display line n + 1 begins
+    line_table entries;       // with --no-limit its checkpoints (entry n: where line
+                              // n + 1 begins); without, it writes into line_index
     line_no count = 0;        // display lines counted
     int16_t done = mode_off;  // on when the end of the file or the line limit is met
 };

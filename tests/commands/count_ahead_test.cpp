@@ -81,4 +81,47 @@ TEST_F(count_ahead_test, a_file_written_after_the_count_is_read_again) {
     EXPECT_NE(read.last, 300); // the first page's entries still point into the old lines
 }
 
+// The file is rewritten in place after the viewer has read its first pages and before the
+// count begins: the count meets entries that the viewer read otherwise and serves nothing,
+// and End reads on from the viewer's own entries, as without a count.
+TEST_F(count_ahead_test, a_file_written_before_the_count_leaves_end_to_reading) {
+    static int commands = 0;
+    static std::string target;
+    target = dir.path + "/view.txt";
+    key_script_command_watch([] {
+        if (++commands == 3) // before End, and the count that goes before it
+            std::ofstream(target, std::ios::binary | std::ios::trunc) << long_lines(300, 40, "\n");
+    });
+    const keys before_end = keys{}.press(key_pgdn).press(key_pgdn);
+    file(numbered_lines(300));
+    commands = 0;
+    outcome read = outcome_of(keys{before_end}.press(key_end), outcome_now);
+    file(numbered_lines(300));
+    commands = 0;
+    outcome after_count = outcome_of(keys{before_end}.after_idle(key_end), outcome_now);
+    key_script_command_watch(nullptr);
+    EXPECT_EQ(after_count, read);
+    EXPECT_NE(read.last, 300); // the pages read still point into the old lines
+}
+
+// Pages drawn in wrap mode after the count record entries of other lines where the count
+// has left its own: End and Alt-L after them read, as they would without a count.
+TEST_F(count_ahead_test, pages_read_in_wrap_mode_after_the_count_leave_end_to_reading) {
+    std::vector<named_file> files = counted_files();
+    files.push_back({"lines longer than a wrapped row", long_lines(300, 120, "\n")});
+    for (const named_file& f : files) {
+        SCOPED_TRACE(f.name);
+        file(f.content);
+        for (const keys& command : {keys{}.press(key_end), keys{}.go_to(250)}) {
+            keys read = keys{}.press(key_W).press(key_pgdn).press(key_W);
+            keys counted = keys{}.after_idle(key_W).press(key_pgdn).press(key_W);
+            for (const script_key& key : command.list) {
+                read.press(key.code);
+                counted.after_idle(key.code);
+            }
+            EXPECT_EQ(outcome_of(counted, outcome_now), outcome_of(read, outcome_now));
+        }
+    }
+}
+
 } // namespace

@@ -164,6 +164,33 @@ TEST(byte_scan, line_ends_agree_with_a_byte_loop) {
         }
 }
 
+// Longer spans of lines of random lengths around the widths, so that a line runs over
+// several 64-byte chunks with no LF in them before it ends or is cut: the run stops at
+// the first line longer than n - 1 bytes, wherever in its chunk that line ends.
+TEST(byte_scan, line_ends_across_chunks_without_line_ends_agree_with_a_byte_loop) {
+    std::mt19937 rng(27);
+    for (int round = 0; round < 300; ++round) {
+        std::string buf;
+        const unsigned longest = round % 3 == 0 ? 300 : 600;
+        while (buf.size() < 1500) {
+            buf.append(rng() % longest, 'x');
+            buf += '\n';
+        }
+        buf.append(rng() % 300, 'x'); // the last line may go on past the span
+        const size_t size = buf.size();
+        buf.append(64, '\n'); // LFs after the span, which must not count
+        const std::string_view span(buf.data(), size);
+        for (int n : {65, 80, 128, 129, 250, 270})
+            for (int most : {2, 1024}) {
+                const auto want = line_ends_one_by_one(span, n, most);
+                for (byte_scan_unit unit : units())
+                    ASSERT_EQ(scanned(span, n, most, unit), want)
+                        << "round " << round << ", n " << n << ", most " << most << ", "
+                        << unit_name(unit);
+            }
+    }
+}
+
 // Spans of every length up to 200 bytes, LFs among them at random, with LFs right after
 // the span that must not count: every unit counts what std::count counts.
 TEST(byte_scan, line_end_count_agrees_with_a_byte_loop) {
