@@ -21,7 +21,11 @@
 // Checked before every key: the viewed files are unchanged (bytes and modification time)
 // and the line buffers have their sizes. Checked before every command key: when a page
 // was drawn since the last command, top_line = bottom_line - 20; the line index has its
-// size; no line number is past the line limit (or, for the rows after it, 21 more).
+// size (a sparse one no more blocks than it may); no line number is past the line limit
+// (or, for the rows after it, 21 more). The modes come from a hash of the input:
+// --utf8, --text, --no-limit (with an index of two blocks, so that it lets go of them
+// often) and --regex. (--less-keys is left out: its F follows the end until a key, which
+// a storm that has run out of keys never types.)
 // Line index accesses are checked by the standard library's assertions and
 // AddressSanitizer.
 #include <fcntl.h>
@@ -256,14 +260,16 @@ void before_key() {
 void before_command() {
     ++commands_run;
     if (tracing) std::fprintf(stderr, "(the command loop reads the next key)\n");
-    if (vs.line_index.dense.size() != dense_entries) fail("line index of the wrong size");
+    if (!vs.line_index.sparse && vs.line_index.dense.size() != dense_entries)
+        fail("line index of the wrong size");
+    if (vs.line_index.sparse && vs.line_index.blocks.size() > vs.line_index.blocks_most)
+        fail("the sparse line index holds more blocks than it may");
     // No line number goes past the line limit; the rows of a page drawn past the end
     // number at most 21 more.
     if (vs.last_line > line_limit()) fail("last_line past the line limit");
     if (vs.bottom_line > line_limit() + 21) fail("bottom_line past the rows after the limit");
     if (vs.top_line < 1 || vs.top_line > line_limit() + 1) fail("top_line out of range");
-    if (pages_drawn != pages_at_last_command &&
-        vs.top_line != static_cast<uint16_t>(vs.bottom_line - 20))
+    if (pages_drawn != pages_at_last_command && vs.top_line != as_line(vs.bottom_line - 20))
         fail("top_line is not bottom_line - 20 after a page was drawn");
     pages_at_last_command = pages_drawn;
 }
@@ -330,6 +336,8 @@ std::vector<std::string> modes_of(const uint8_t* data, size_t size) {
     std::vector<std::string> modes;
     if (h & 1) modes.push_back("--utf8");
     if (h & 2) modes.push_back("--text");
+    if (h & 4) modes.push_back("--no-limit");
+    if (h & 8) modes.push_back("--regex");
     return modes;
 }
 
@@ -360,6 +368,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The fuzzer's own files are named relative to the directory it was started in.
     std::string fuzzer_dir = fs::current_path().string();
     if (chdir(run_dir.c_str()) != 0) fail("cannot enter the run directory");
+    index_blocks_most = 2;
     run_program(two_files ? view_dir + "/*.txt" : viewed[0], modes_of(data, size), storm);
     check_files_unchanged();
     check_bytes_unchanged();
