@@ -21,18 +21,6 @@ std::string marked_lines(int n, const std::vector<int>& marked) {
     return s;
 }
 
-// The columns of row shown in the match's colours, as "first-last", or "" for none.
-std::string match_columns(int row) {
-    int first = 0;
-    int last = 0;
-    for (int col = 1; col <= 80; ++col) {
-        if (screen_attr(col, row) != palette::match) continue;
-        if (first == 0) first = col;
-        last = col;
-    }
-    return first == 0 ? "" : std::to_string(first) + "-" + std::to_string(last);
-}
-
 class find_back_test : public viewer_test {
   protected:
     // Views the file with --less-keys and the options of the case.

@@ -25,18 +25,6 @@ std::string numbered_words(int n, const std::map<int, std::string>& own) {
     return s;
 }
 
-// The columns of row shown in the match's colours, as "first-last", or "" for none.
-std::string match_columns(int row) {
-    int first = 0;
-    int last = 0;
-    for (int col = 1; col <= 80; ++col) {
-        if (screen_attr(col, row) != palette::match) continue;
-        if (first == 0) first = col;
-        last = col;
-    }
-    return first == 0 ? "" : std::to_string(first) + "-" + std::to_string(last);
-}
-
 class regex_search_test : public viewer_test {
   protected:
     void run_with(const std::vector<std::string>& options, const keys& k) {

@@ -211,6 +211,17 @@ uint8_t screen_attr(int col, int row) {
     return con.cells[row - 1][col - 1].attr;
 }
 
+std::string match_columns(int row) {
+    int first = 0;
+    int last = 0;
+    for (int col = 1; col <= 80; ++col) {
+        if (screen_attr(col, row) != palette::match) continue;
+        if (first == 0) first = col;
+        last = col;
+    }
+    return first == 0 ? "" : std::to_string(first) + "-" + std::to_string(last);
+}
+
 int shown_line(int row) {
     std::string s = screen_line(row);
     return s.rfind("line ", 0) == 0 ? std::atoi(s.c_str() + 5) : 0;

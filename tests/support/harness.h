@@ -77,6 +77,8 @@ std::string screen_row(int row);
 std::string screen_text(int col, int row, size_t len);
 // The attribute of a screen cell, bg << 4 | fg.
 uint8_t screen_attr(int col, int row);
+// The columns of row shown in a search hit's match colours, as "first-last", or "" for none.
+std::string match_columns(int row);
 // The row with trailing blanks removed, for readable comparisons.
 std::string screen_line(int row);
 // The number in "line N" on a row of the viewing area, 0 for any other row.
