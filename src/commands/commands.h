@@ -97,5 +97,8 @@ void go_to_line();
 // What Alt-L does with the number n once it is typed: the page that begins with line n,
 // the last page when the file ends first, or the first page for a number below 2.
 void go_to_line_number(line_no n);
+// The largest line number Alt-L takes (65535, with --no-limit 4294967295); a larger one
+// counts as that.
+line_no typed_line_most();
 // F1: the help page until any key, then the screen as it was.
 void show_help();

@@ -63,6 +63,14 @@ void report_read_aborted() {
     text_colours();
 }
 
+} // namespace
+
+line_no typed_line_most() {
+    return vs.no_limit ? UINT32_MAX : UINT16_MAX;
+}
+
+namespace {
+
 // The line number typed: leading white space, an optional sign and decimal digits up to
 // the first other character. A number above 65535 lies beyond the last line shown and
 // counts as 65535; a negative one counts by its low 16 bits (-5 is 65531). With
@@ -72,7 +80,7 @@ line_no parse_line_number(const char* text) {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
     bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
-    const uint64_t most = vs.no_limit ? UINT32_MAX : UINT16_MAX;
+    const auto most = static_cast<uint64_t>(typed_line_most());
     uint64_t value = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
         value =

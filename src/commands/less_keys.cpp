@@ -23,13 +23,10 @@
 namespace {
 
 constexpr uint16_t half_page = page_rows / 2; // d and u
-// A count has at most five digits (ten with --no-limit), and before g or G goes at most
-// to the last line number there is.
+// A count has at most five digits (ten with --no-limit); before g or G it goes at most as
+// far as a number typed at Alt-L.
 size_t count_digits() {
     return vs.no_limit ? 10 : 5;
-}
-line_no line_most() {
-    return vs.no_limit ? UINT32_MAX : UINT16_MAX;
 }
 
 // --- The status rows, shown over and put back -----------------------------------------
@@ -318,7 +315,7 @@ line_no read_count(uint16_t first, uint16_t& key) {
 void run_counted(const command_row& row, line_no count) {
     switch (row.count) {
     case count_use::to_line:
-        go_to_line_number(std::min<line_no>(count, line_most()));
+        go_to_line_number(std::min<line_no>(count, typed_line_most()));
         return;
     case count_use::lines_down:
         repeat_move(line_down, count);

@@ -16,9 +16,15 @@
 
 namespace {
 
-bool start_count() {
+// Whether the count has its stream, opened now if it had none; a stream that cannot be
+// opened ends the count.
+bool count_started() {
+    if (vs.ahead.fp) return true;
     vs.ahead.fp = dos_open_again(vs.view_fp);
-    if (!vs.ahead.fp) return false;
+    if (!vs.ahead.fp) {
+        vs.ahead.done = mode_on;
+        return false;
+    }
     vs.ahead.stamp = dos_stamp(vs.ahead.fp);
     // With --no-limit the count keeps only the line index's checkpoints, however long the
     // file is.
@@ -81,11 +87,7 @@ void count_ahead_forget() {
 void count_ahead_while_idle() {
     if (vs.file_kind != kind_text || !count_can_go_on() || !dos_input_complete(vs.view_fp)) return;
     con_flush(); // the screen is shown before the count goes on
-    if (!key_idle()) return;
-    if (!vs.ahead.fp && !start_count()) {
-        vs.ahead.done = mode_on;
-        return;
-    }
+    if (!key_idle() || !count_started()) return;
     // A look at the keyboard every step_lines lines or so: some tens of microseconds of reading.
     do {
         const line_no goal = vs.ahead.count + step_lines;
@@ -94,11 +96,7 @@ void count_ahead_while_idle() {
 }
 
 void count_ahead_to_end() {
-    if (vs.file_kind != kind_text || !count_can_go_on()) return;
-    if (!vs.ahead.fp && !start_count()) {
-        vs.ahead.done = mode_on;
-        return;
-    }
+    if (vs.file_kind != kind_text || !count_can_go_on() || !count_started()) return;
     // A look at the clock for the progress every 1024 lines or so, as the readers do.
     constexpr line_no progress_lines = 1024;
     while (vs.ahead.done == mode_off) {
